@@ -1,0 +1,235 @@
+#include "AtlasPack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+
+// stb's packer sorts with qsort, whose order for equal keys differs between C libraries. A stable
+// insertion sort keeps the layout identical everywhere (a few hundred rectangles at most).
+void stableSort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*)) {
+    auto* bytes = static_cast<unsigned char*>(base);
+    std::vector<unsigned char> held(size);
+    for (size_t i = 1; i < count; ++i) {
+        std::memcpy(held.data(), bytes + i * size, size);
+        size_t j = i;
+        while (j > 0 && compare(bytes + (j - 1) * size, held.data()) > 0) {
+            std::memcpy(bytes + j * size, bytes + (j - 1) * size, size);
+            --j;
+        }
+        std::memcpy(bytes + j * size, held.data(), size);
+    }
+}
+
+} // namespace
+
+#define STBRP_STATIC
+#define STBRP_SORT stableSort
+#define STB_RECT_PACK_IMPLEMENTATION
+#include <stb/stb_rect_pack.h>
+
+namespace cw {
+
+namespace {
+
+int roundUp4(int v) { return (v + 3) & ~3; }
+
+void copyPixel(AtlasImage& dst, int dx, int dy, const AtlasImage& src, int sx, int sy) {
+    std::memcpy(dst.pixel(dx, dy), src.pixel(sx, sy), 4);
+}
+
+// Copies the sprite to (x, y) of the page and repeats its outermost pixels one pixel outwards, so that
+// bilinear filtering at the sprite's edge never reads a neighbour.
+void blitExtruded(AtlasImage& page, const AtlasImage& sprite, int x, int y, bool extrude) {
+    for (int row = 0; row < sprite.height; ++row)
+        std::memcpy(page.pixel(x, y + row), sprite.pixel(0, row), static_cast<size_t>(sprite.width) * 4);
+    if (!extrude)
+        return;
+    const int w = sprite.width;
+    const int h = sprite.height;
+    for (int row = 0; row < h; ++row) {
+        copyPixel(page, x - 1, y + row, sprite, 0, row);
+        copyPixel(page, x + w, y + row, sprite, w - 1, row);
+    }
+    for (int col = 0; col < w; ++col) {
+        copyPixel(page, x + col, y - 1, sprite, col, 0);
+        copyPixel(page, x + col, y + h, sprite, col, h - 1);
+    }
+    copyPixel(page, x - 1, y - 1, sprite, 0, 0);
+    copyPixel(page, x + w, y - 1, sprite, w - 1, 0);
+    copyPixel(page, x - 1, y + h, sprite, 0, h - 1);
+    copyPixel(page, x + w, y + h, sprite, w - 1, h - 1);
+}
+
+void validate(const std::vector<AtlasSpriteInput>& sprites, const AtlasOptions& options) {
+    if (options.maxSize <= 0 || options.padding < 0)
+        throw AtlasError("max size must be positive and padding not negative");
+    std::set<std::string> names;
+    for (const auto& s : sprites) {
+        if (s.name.empty())
+            throw AtlasError("a sprite has no name");
+        if (!names.insert(s.name).second)
+            throw AtlasError("two sprites are named '" + s.name + "'");
+        const auto& img = s.image;
+        if (img.width <= 0 || img.height <= 0 || img.rgba.size() != static_cast<size_t>(img.width) * img.height * 4)
+            throw AtlasError("sprite '" + s.name + "' has no valid image");
+        const int limit = options.maxSize - 2 * options.padding;
+        if (img.width > limit || img.height > limit)
+            throw AtlasError("sprite '" + s.name + "' (" + std::to_string(img.width) + "x" +
+                             std::to_string(img.height) + ") does not fit a " + std::to_string(options.maxSize) +
+                             " page with padding " + std::to_string(options.padding));
+        const auto& b = s.border; // left, bottom, right, top
+        if (b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0 || b[0] + b[2] > img.width || b[1] + b[3] > img.height)
+            throw AtlasError("sprite '" + s.name + "' has a border larger than itself");
+    }
+}
+
+} // namespace
+
+void bleedTransparentColour(AtlasImage& image) {
+    const int w = image.width;
+    const int h = image.height;
+    std::vector<std::uint8_t> coloured(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            coloured[static_cast<size_t>(y) * w + x] = image.pixel(x, y)[3] > 0 ? 1 : 0;
+
+    // A handful of rings is all filtering can reach, even after mipmapping a few levels down.
+    constexpr int kRings = 8;
+    std::vector<std::uint8_t> next = coloured;
+    for (int ring = 0; ring < kRings; ++ring) {
+        bool changed = false;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (coloured[static_cast<size_t>(y) * w + x])
+                    continue;
+                int sum[3] = {0, 0, 0};
+                int n = 0;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx;
+                        const int ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || !coloured[static_cast<size_t>(ny) * w + nx])
+                            continue;
+                        const auto* p = image.pixel(nx, ny);
+                        sum[0] += p[0];
+                        sum[1] += p[1];
+                        sum[2] += p[2];
+                        ++n;
+                    }
+                }
+                if (n == 0)
+                    continue;
+                auto* p = image.pixel(x, y);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+                next[static_cast<size_t>(y) * w + x] = 1;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+        coloured = next;
+    }
+}
+
+Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& options) {
+    validate(sprites, options);
+
+    // Tallest first, then widest, then by name: the packer's own preferred order, made total.
+    std::sort(sprites.begin(), sprites.end(), [](const AtlasSpriteInput& a, const AtlasSpriteInput& b) {
+        if (a.image.height != b.image.height)
+            return a.image.height > b.image.height;
+        if (a.image.width != b.image.width)
+            return a.image.width > b.image.width;
+        return a.name < b.name;
+    });
+
+    const int pad = options.padding;
+    const int size = options.maxSize;
+    Atlas atlas;
+    std::vector<size_t> remaining(sprites.size());
+    for (size_t i = 0; i < remaining.size(); ++i)
+        remaining[i] = i;
+
+    std::vector<stbrp_node> nodes(static_cast<size_t>(size));
+    while (!remaining.empty()) {
+        stbrp_context context;
+        stbrp_init_target(&context, size, size, nodes.data(), size);
+        std::vector<stbrp_rect> rects(remaining.size());
+        for (size_t i = 0; i < remaining.size(); ++i) {
+            const auto& img = sprites[remaining[i]].image;
+            rects[i] = stbrp_rect{};
+            rects[i].id = static_cast<int>(i);
+            rects[i].w = img.width + 2 * pad;
+            rects[i].h = img.height + 2 * pad;
+        }
+        stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size()));
+
+        int usedW = 0;
+        int usedH = 0;
+        std::vector<size_t> left;
+        std::vector<const stbrp_rect*> placed;
+        for (const auto& r : rects) {
+            if (!r.was_packed) {
+                left.push_back(remaining[static_cast<size_t>(r.id)]);
+                continue;
+            }
+            placed.push_back(&r);
+            usedW = std::max(usedW, r.x + r.w);
+            usedH = std::max(usedH, r.y + r.h);
+        }
+        if (placed.empty()) // cannot happen after validate(); guards against an endless loop
+            throw AtlasError("the packer placed nothing on an empty page");
+        std::sort(left.begin(), left.end());
+
+        const int pageIndex = static_cast<int>(atlas.pages.size());
+        AtlasImage page(std::min(size, roundUp4(usedW)), std::min(size, roundUp4(usedH)));
+        for (const auto* r : placed) {
+            auto& s = sprites[remaining[static_cast<size_t>(r->id)]];
+            bleedTransparentColour(s.image);
+            blitExtruded(page, s.image, r->x + pad, r->y + pad, pad > 0);
+            AtlasPlacement p;
+            p.name = s.name;
+            p.page = pageIndex;
+            p.x = r->x + pad;
+            p.y = r->y + pad;
+            p.w = s.image.width;
+            p.h = s.image.height;
+            p.pivot = s.pivot;
+            p.border = s.border;
+            p.ppu = s.ppu;
+            atlas.sprites.push_back(std::move(p));
+        }
+        atlas.pages.push_back(std::move(page));
+        remaining = std::move(left);
+    }
+    std::sort(atlas.sprites.begin(), atlas.sprites.end(),
+              [](const AtlasPlacement& a, const AtlasPlacement& b) { return a.name < b.name; });
+    return atlas;
+}
+
+std::string atlasPageFileName(const std::string& name, int page) { return name + "_" + std::to_string(page) + ".png"; }
+
+nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
+    nlohmann::json pages = nlohmann::json::array();
+    for (size_t i = 0; i < atlas.pages.size(); ++i)
+        pages.push_back(atlasPageFileName(name, static_cast<int>(i)));
+    nlohmann::json sprites = nlohmann::json::object();
+    for (const auto& s : atlas.sprites) {
+        sprites[s.name] = {
+            {"page", s.page},
+            {"x", s.x},
+            {"y", s.y},
+            {"w", s.w},
+            {"h", s.h},
+            {"pivot", {s.pivot[0], s.pivot[1]}},
+            {"border", {s.border[0], s.border[1], s.border[2], s.border[3]}},
+            {"ppu", s.ppu},
+        };
+    }
+    return {{"pages", pages}, {"sprites", sprites}};
+}
+
+} // namespace cw

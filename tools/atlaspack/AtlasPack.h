@@ -1,0 +1,83 @@
+#pragma once
+// Texture atlas packing for the build-time art pipeline. Pure in-memory work: the command-line tool
+// (atlaspack.cpp) reads the PNGs and the sidecars and writes what this produces.
+//
+// Conventions shared with the engine's atlas loader:
+// - Images are straight (non-premultiplied) RGBA, 8 bits per channel, rows from the top.
+// - A sprite's x, y is its top-left pixel in its page, w, h its size in page pixels.
+// - pivot is normalised, origin at the sprite's bottom-left, y up (the canvas convention).
+// - border is the nine-slice border in page pixels, in the order left, bottom, right, top.
+// - ppu is page pixels per canvas unit (the zoom the sprite was rasterised at).
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cw {
+
+struct AtlasImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba; // width * height * 4 bytes
+
+    AtlasImage() = default;
+    AtlasImage(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}
+
+    std::uint8_t* pixel(int x, int y) { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    const std::uint8_t* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+struct AtlasSpriteInput {
+    std::string name;
+    AtlasImage image;
+    std::array<double, 2> pivot{0.5, 0.5};
+    std::array<int, 4> border{0, 0, 0, 0}; // page pixels: left, bottom, right, top
+    double ppu = 1.0;
+};
+
+struct AtlasPlacement {
+    std::string name;
+    int page = 0;
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    std::array<double, 2> pivot{0.5, 0.5};
+    std::array<int, 4> border{0, 0, 0, 0};
+    double ppu = 1.0;
+};
+
+struct AtlasOptions {
+    int maxSize = 2048; // largest page edge in pixels
+    int padding = 2;    // pixels kept free around every sprite; the first of them repeats the edge
+};
+
+struct Atlas {
+    std::vector<AtlasImage> pages;
+    std::vector<AtlasPlacement> sprites; // sorted by name
+};
+
+// Thrown for input the atlas cannot hold: a sprite larger than a page, a duplicate name, a bad border.
+struct AtlasError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Packs every sprite into as few pages as the packer manages (each at most maxSize square, cropped to
+// what it uses, edges rounded up to a multiple of 4). The result depends only on the inputs, not on
+// their order.
+Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& options);
+
+// Gives fully transparent pixels the colour of their nearest visible neighbours (alpha stays 0), so
+// that filtering at a sprite's soft edge blends towards its own colour instead of black.
+void bleedTransparentColour(AtlasImage& image);
+
+// The atlas description: {"pages":[...],"sprites":{name:{page,x,y,w,h,pivot,border,ppu}}}.
+// Page file names are "<name>_<index>.png".
+nlohmann::json atlasJson(const Atlas& atlas, const std::string& name);
+
+std::string atlasPageFileName(const std::string& name, int page);
+
+} // namespace cw

@@ -1,0 +1,196 @@
+#include "AtlasPack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace cw {
+namespace {
+
+// A sprite whose every pixel is distinct, so a misplaced or flipped copy is caught.
+AtlasSpriteInput patterned(const std::string& name, int w, int h, std::uint8_t seed) {
+    AtlasSpriteInput s;
+    s.name = name;
+    s.image = AtlasImage(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            auto* p = s.image.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(x * 7 + seed);
+            p[1] = static_cast<std::uint8_t>(y * 13 + seed);
+            p[2] = seed;
+            p[3] = 255;
+        }
+    }
+    return s;
+}
+
+const AtlasPlacement& find(const Atlas& atlas, const std::string& name) {
+    auto it = std::find_if(atlas.sprites.begin(), atlas.sprites.end(),
+                           [&](const AtlasPlacement& p) { return p.name == name; });
+    EXPECT_NE(it, atlas.sprites.end()) << name;
+    return *it;
+}
+
+std::vector<AtlasSpriteInput> mixedSet() {
+    std::vector<AtlasSpriteInput> set;
+    const int sizes[][2] = {{40, 30}, {12, 64}, {64, 12}, {8, 8}, {33, 33}, {50, 20}, {20, 50}, {1, 1}, {30, 30}};
+    std::uint8_t seed = 1;
+    for (const auto& s : sizes) {
+        set.push_back(patterned(std::string("s").append(std::to_string(seed)), s[0], s[1], seed));
+        ++seed;
+    }
+    return set;
+}
+
+TEST(AtlasPack, PlacesEverySpriteIntactAndApart) {
+    const auto inputs = mixedSet();
+    const int padding = 2;
+    const Atlas atlas = packAtlas(inputs, {128, padding});
+    ASSERT_EQ(atlas.sprites.size(), inputs.size());
+
+    for (const auto& in : inputs) {
+        const auto& p = find(atlas, in.name);
+        ASSERT_LT(p.page, static_cast<int>(atlas.pages.size()));
+        const auto& page = atlas.pages[static_cast<size_t>(p.page)];
+        EXPECT_EQ(p.w, in.image.width);
+        EXPECT_EQ(p.h, in.image.height);
+        ASSERT_GE(p.x - padding, 0);
+        ASSERT_GE(p.y - padding, 0);
+        ASSERT_LE(p.x + p.w + padding, page.width);
+        ASSERT_LE(p.y + p.h + padding, page.height);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                ASSERT_TRUE(std::equal(in.image.pixel(x, y), in.image.pixel(x, y) + 4, page.pixel(p.x + x, p.y + y)))
+                    << in.name << " at " << x << "," << y;
+    }
+    // Padded boxes on the same page never overlap.
+    for (const auto& a : atlas.sprites) {
+        for (const auto& b : atlas.sprites) {
+            if (&a == &b || a.page != b.page)
+                continue;
+            const bool apart = a.x + a.w + padding <= b.x - padding || b.x + b.w + padding <= a.x - padding ||
+                               a.y + a.h + padding <= b.y - padding || b.y + b.h + padding <= a.y - padding;
+            EXPECT_TRUE(apart) << a.name << " overlaps " << b.name;
+        }
+    }
+    for (const auto& page : atlas.pages) {
+        EXPECT_EQ(page.width % 4, 0);
+        EXPECT_EQ(page.height % 4, 0);
+        EXPECT_LE(page.width, 128);
+        EXPECT_LE(page.height, 128);
+    }
+}
+
+TEST(AtlasPack, ExtrudesOneEdgePixelAndLeavesTheRestOfThePaddingClear) {
+    const auto in = patterned("tile", 6, 5, 40);
+    const Atlas atlas = packAtlas({in}, {64, 2});
+    const auto& p = atlas.sprites.at(0);
+    const auto& page = atlas.pages.at(0);
+    auto same = [](const std::uint8_t* a, const std::uint8_t* b) { return std::equal(a, a + 4, b); };
+
+    for (int y = -1; y <= p.h; ++y) {
+        for (int x = -1; x <= p.w; ++x) {
+            const int sx = std::clamp(x, 0, p.w - 1);
+            const int sy = std::clamp(y, 0, p.h - 1);
+            EXPECT_TRUE(same(page.pixel(p.x + x, p.y + y), in.image.pixel(sx, sy))) << x << "," << y;
+        }
+    }
+    for (int x = -2; x <= p.w + 1; ++x) {
+        EXPECT_EQ(page.pixel(p.x + x, p.y - 2)[3], 0);
+        EXPECT_EQ(page.pixel(p.x + x, p.y + p.h + 1)[3], 0);
+    }
+}
+
+TEST(AtlasPack, ResultDoesNotDependOnInputOrder) {
+    auto inputs = mixedSet();
+    const Atlas first = packAtlas(inputs, {96, 2});
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3; ++round) {
+        std::shuffle(inputs.begin(), inputs.end(), rng);
+        const Atlas again = packAtlas(inputs, {96, 2});
+        EXPECT_EQ(atlasJson(again, "a"), atlasJson(first, "a"));
+        ASSERT_EQ(again.pages.size(), first.pages.size());
+        for (size_t i = 0; i < first.pages.size(); ++i)
+            EXPECT_EQ(again.pages[i].rgba, first.pages[i].rgba);
+    }
+}
+
+TEST(AtlasPack, SpillsOntoFurtherPagesWhenOneIsFull) {
+    std::vector<AtlasSpriteInput> inputs;
+    for (int i = 0; i < 5; ++i)
+        inputs.push_back(patterned(std::string("big").append(std::to_string(i)), 40, 40, static_cast<std::uint8_t>(i)));
+    const Atlas atlas = packAtlas(inputs, {64, 2}); // one 44x44 padded box per 64x64 page
+    EXPECT_EQ(atlas.pages.size(), 5u);
+    std::vector<int> pages;
+    for (const auto& s : atlas.sprites)
+        pages.push_back(s.page);
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(atlasJson(atlas, "ui")["pages"],
+              nlohmann::json({"ui_0.png", "ui_1.png", "ui_2.png", "ui_3.png", "ui_4.png"}));
+}
+
+TEST(AtlasPack, RejectsWhatNoPageCanHold) {
+    struct Case {
+        const char* what;
+        std::vector<AtlasSpriteInput> sprites;
+    };
+    auto bordered = patterned("panel", 20, 20, 1);
+    bordered.border = {12, 0, 9, 0}; // left + right wider than the sprite
+    auto unnamed = patterned("", 4, 4, 1);
+    const std::vector<Case> cases = {
+        {"larger than a page with its padding", {patterned("wide", 61, 4, 1)}},
+        {"two sprites with one name", {patterned("twin", 4, 4, 1), patterned("twin", 8, 8, 2)}},
+        {"border wider than the sprite", {bordered}},
+        {"no name", {unnamed}},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(packAtlas(c.sprites, {64, 2}), AtlasError) << c.what;
+    EXPECT_NO_THROW(packAtlas({patterned("exact", 60, 60, 1)}, {64, 2}));
+}
+
+TEST(AtlasPack, DescriptionCarriesPlacementPivotBorderAndPpu) {
+    auto in = patterned("button", 30, 20, 3);
+    in.pivot = {0.25, 1.0};
+    in.border = {6, 5, 4, 3};
+    in.ppu = 1.5;
+    const Atlas atlas = packAtlas({in}, {64, 2});
+    const auto j = atlasJson(atlas, "art");
+    const auto& s = j.at("sprites").at("button");
+    const auto& p = atlas.sprites.at(0);
+    EXPECT_EQ(j.at("pages"), nlohmann::json({"art_0.png"}));
+    EXPECT_EQ(s.at("page"), 0);
+    EXPECT_EQ(s.at("x"), p.x);
+    EXPECT_EQ(s.at("y"), p.y);
+    EXPECT_EQ(s.at("w"), 30);
+    EXPECT_EQ(s.at("h"), 20);
+    EXPECT_EQ(s.at("pivot"), nlohmann::json({0.25, 1.0}));
+    EXPECT_EQ(s.at("border"), nlohmann::json({6, 5, 4, 3}));
+    EXPECT_EQ(s.at("ppu"), 1.5);
+}
+
+TEST(AtlasPack, TransparentPixelsTakeTheirNeighboursColourButStayInvisible) {
+    AtlasImage img(12, 1);
+    auto* red = img.pixel(0, 0);
+    red[0] = 200;
+    red[1] = 10;
+    red[2] = 20;
+    red[3] = 128;
+    bleedTransparentColour(img);
+    for (int x = 1; x <= 8; ++x) { // the rings that filtering can reach
+        const auto* p = img.pixel(x, 0);
+        EXPECT_EQ(p[0], 200) << x;
+        EXPECT_EQ(p[1], 10) << x;
+        EXPECT_EQ(p[2], 20) << x;
+        EXPECT_EQ(p[3], 0) << x;
+    }
+    EXPECT_EQ(img.pixel(0, 0)[3], 128);
+
+    AtlasImage empty(3, 3);
+    bleedTransparentColour(empty);
+    EXPECT_TRUE(std::all_of(empty.rgba.begin(), empty.rgba.end(), [](std::uint8_t v) { return v == 0; }));
+}
+
+} // namespace
+} // namespace cw
