@@ -1,0 +1,28 @@
+#pragma once
+// The durable preferences store: one SQLite file, <dataDir>/preferences.db, with one row per key
+// (key, type, value). Every write is its own autocommitted transaction with synchronous=FULL, so it is
+// on disk when the call returns; all values are also cached in memory, so reads never touch the file.
+//
+// A file that is not a SQLite database, fails PRAGMA integrity_check, or holds a schema other than ours
+// is renamed to preferences.db.corrupt-<unix-seconds> (with a -N suffix if that name is taken), a warning
+// naming both paths is logged, and the store starts empty.
+//
+// Floats are stored as REAL and round-trip exactly (including -0 and infinities); SQLite cannot store
+// NaN, so a NaN is kept as NULL and reads back as a quiet NaN after reopening.
+//
+// Single-threaded: use one instance from one thread. Don't open two stores on the same folder.
+#include "platform/Preferences.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace cw {
+
+// Opens or creates <dataDir>/preferences.db, creating dataDir if needed. Returns nullptr if the folder
+// cannot be created, or the file cannot be opened or written; *error (if given) is then set to one
+// sentence saying why, and nothing already on disk has been changed.
+std::unique_ptr<Preferences> openSqlitePreferences(const std::filesystem::path& dataDir,
+                                                   std::string* error = nullptr);
+
+} // namespace cw
