@@ -78,7 +78,7 @@ private:
 
 class Physics2D {
 public:
-    explicit Physics2D(Engine& engine) : m_engine(engine) {}
+    explicit Physics2D(Engine&) {}
 
     Vec2 gravity{0, -9.81f};
 
@@ -97,7 +97,6 @@ public:
 private:
     friend class Collider2D;
     friend class Rigidbody2D;
-    Engine& m_engine;
     std::vector<Collider2D*> m_colliders; // live colliders
     std::vector<Rigidbody2D*> m_bodies;   // live bodies
 };
