@@ -1,0 +1,254 @@
+// GameController: data, creation, first frame, the frame update and the task progress model.
+//
+//   1. creation and first frame
+//   2. task progress: UpdateMyProgressBar, bar smoothing
+//   3. completion rows, in the order they are checked
+#include "director/GameController.h"
+
+#include "platform/Log.h"
+#include "platform/tween/Tweens.h"
+#include "shell/AnalyticsManager.h"
+#include "shell/SavedState.h"
+#include "shell/dontDestroyCanvas.h"
+#include "tools/DragMyTool2D.h"
+#include "tools/LookAtController.h"
+#include "tools/SmallEffects.h"
+
+#include <cmath>
+
+Ref<GameController> GameController::instance;
+
+GameController::GameController() {
+    // Everything the scene, the delayed calls and animation events may call by name.
+    expose("mainMenu_moveCarIntoScene", &GameController::mainMenu_moveCarIntoScene);
+    expose("tapToStartBtn", &GameController::tapToStartBtn);
+    expose("showAcceptBtn", &GameController::showAcceptBtn);
+    expose("ACCEPT_BTN_FUN", &GameController::ACCEPT_BTN_FUN);
+    expose("START_MY_LEVEL", &GameController::START_MY_LEVEL);
+    expose("moveTheCarIntoScene", &GameController::moveTheCarIntoScene);
+    expose("start_my_level_invoke", &GameController::start_my_level_invoke);
+    expose("startMyLevel", &GameController::startMyLevel);
+    expose("showWashItBtn", &GameController::showWashItBtn);
+    expose("bg_shake_effect_fun", &GameController::bg_shake_effect_fun);
+    expose("rotateTheTyres", &GameController::rotateTheTyres);
+    expose("moveCarOutOfSceneAfterRepairing", &GameController::moveCarOutOfSceneAfterRepairing);
+    expose("switchTheCarForWashing", &GameController::switchTheCarForWashing);
+    expose("moveTheCarIntoScene_whenWashingAfter", &GameController::moveTheCarIntoScene_whenWashingAfter);
+    expose("showLevelCompletedPanel", &GameController::showLevelCompletedPanel);
+    expose("moveBucks", &GameController::moveBucks);
+    expose("updatedMyBucks", &GameController::updatedMyBucks);
+    expose("showNextBtn", &GameController::showNextBtn);
+    expose("nextBtnFun_level1", &GameController::nextBtnFun_level1);
+    expose("nextBtnFun_level2", &GameController::nextBtnFun_level2);
+    expose("nextBtnFun_level3", &GameController::nextBtnFun_level3);
+    expose("nextBtnFun_level4", &GameController::nextBtnFun_level4);
+    expose("nextBtnFun_level6", &GameController::nextBtnFun_level6);
+    expose("startSoapFunctionality", &GameController::startSoapFunctionality);
+    expose("startSoapFunctionality_afterInitialWashing", &GameController::startSoapFunctionality_afterInitialWashing);
+    expose("stopSoapToolFunctionality_startWashing", &GameController::stopSoapToolFunctionality_startWashing);
+    expose("stopWashingToolFunctionality_startRimsFunctionality",
+           &GameController::stopWashingToolFunctionality_startRimsFunctionality);
+    expose("washingDone_ramp_down_startRims", &GameController::washingDone_ramp_down_startRims);
+}
+
+GameController::~GameController() = default;
+
+// --- 1. creation and first frame ---------------------------------------------------------------
+
+void GameController::onAwake() {
+    if (!instance) instance = this;
+}
+
+void GameController::onDestroy() {
+    if (instance.get() == this) instance.reset();
+}
+
+namespace {
+cw::Routine disableAnimatorLater(Ref<cw::Animator> anim) {
+    co_await cw::waitSeconds(0.01f);
+    if (anim) anim->setEnabled(false);
+}
+} // namespace
+
+void GameController::onStart() {
+    // No ad facade in this build: the game asks for 60 frames per second itself.
+    engine().time().targetFrameRate = 60;
+    isTaskComplete_forUpdate = true;
+    if (lvlMainMenuOBJ_withChar) lvlMainMenuOBJ_withChar->setActive(true);
+    if (dontDestroyCanvas::instance && dontDestroyCanvas::instance->transitionScreen)
+        screenFadeImage = dontDestroyCanvas::instance->transitionScreen;
+    if (dentCarAnim) startRoutine(disableAnimatorLater(dentCarAnim));
+    mainMenu_moveCarIntoScene();
+}
+
+// --- 2. task progress --------------------------------------------------------------------------
+
+void GameController::UpdateMyProgressBar(float controllerSpeed) {
+    if (diffValue == -1.0f) currentFillingAmount += controllerSpeed;
+    else currentFillingAmount += diffValue;
+}
+
+void GameController::playZoomSound() {
+    if (zoomSound && soundOn()) zoomSound->play();
+}
+
+bool GameController::soundOn() const { return SavedState::soundOn(engine().prefs()); }
+bool GameController::hapticsOn() const { return SavedState::hapticsOn(engine().prefs()); }
+void GameController::hapticPulse() const {
+    if (hapticsOn()) gameObject()->engine().services().vibrate(50);
+}
+
+bool GameController::toolLive(const Ref<DragMyTool2D>& tool) const {
+    return tool && tool->gameObject()->activeInHierarchy();
+}
+
+void GameController::selectRow(int row) {
+    if (row >= 0 && row < int(tasksFillers.size())) generalProgressFiller = tasksFillers[size_t(row)];
+    else cw::logError("task row " + std::to_string(row) + " is missing from tasksFillers");
+}
+
+void GameController::commonCompletion(float barTo) {
+    isTaskComplete_forUpdate = true;
+    if (generalProgressFiller) cw::tween::fillAmount(generalProgressFiller.get(), barTo, 0.5f);
+    if (taskCompletionParticles) taskCompletionParticles->play();
+    if (taskCompletionSOund && soundOn()) taskCompletionSOund->play();
+    restrict2DDragMovement = true;
+}
+
+// --- 3. frame update ---------------------------------------------------------------------------
+
+void GameController::onUpdate() {
+    if (isTaskComplete_forUpdate) return;
+
+    cw::Image* bar = generalProgressFiller.get();
+    if (bar) {
+        const float dt = engine().time().deltaTime;
+        float s;
+        if (Level_5) s = 0.2f * dt;
+        else if (diffValue != -1.0f) s = dragging_speed * fillerSpeed * dt;
+        else s = fillerSpeedWhenDiffNegative * dt;
+        bar->fillAmount = cw::moveTowards(bar->fillAmount, currentFillingAmount, s);
+    }
+    const float fill = bar ? bar->fillAmount : 0.0f;
+    auto above = [&](float threshold) { return bar && fill > threshold; };
+
+    if (toolLive(spunchTool) && above(0.9f)) {
+        commonCompletion(1);
+        spunchTool->spritesToShowOnCompletion_Fun();
+        spunchTool->spritesToHideOnCompletion_Fun();
+        if (carOBJ_polygonCollider) carOBJ_polygonCollider->setEnabled(false);
+        spunchTool->hideProgressionbar();
+        spunchTool->enableMaskForWorkingObjects_FadeOut();
+        invoke("stopSpunchToolWorking", 1);
+    } else if (toolLive(brushTool) && brushTool->isLeftTyre && above(0.47f)) {
+        commonCompletion(0.5f);
+        brushTool->isLeftTyre = false;
+        if (leftTyre_polygonCollider) leftTyre_polygonCollider->setEnabled(false);
+        AnalyticsManager::reportLevelEvent({"brush_tool", "left_tyre_cleaned"});
+        invoke("stopBrushToolWorking", 1);
+    } else if (toolLive(brushTool) && brushTool->isRightTyre && above(0.92f)) {
+        commonCompletion(1);
+        brushTool->isRightTyre = false;
+        AnalyticsManager::reportLevelEvent({"brush_tool", "right_tyre_cleaned"});
+        if (rightTyre_polygonCollider) rightTyre_polygonCollider->setEnabled(false);
+        brushTool->enableMaskForWorkingObjects_FadeOut();
+        invoke("zoomOutTheCamera_afterBrushTool", 1);
+    } else if (toolLive(HeatGunTool) && above(0.98f)) {
+        if (dentSound_loop) dentSound_loop->stop();
+        commonCompletion(1);
+        HeatGunTool->SetActiveFalse_ObjsAfterTaskComplete();
+        HeatGunTool->hideProgressionbar();
+        HeatGunTool->heatGunProcessDone();
+        if (Level_4) invoke("removeTheSticker", 0); // the sticker peel is a stage of its own
+        if (Level_6 && cleaningOptions_2nd) cleaningOptions_2nd->play("closeCleaningOptionAnim");
+        invoke("heatGunFuctionalityDone", 1);
+    } else if (toolLive(bodyFillerTool) && above(0.9f)) {
+        commonCompletion(1);
+        bodyFillerTool->spritesToShowOnCompletion_Fun();
+        bodyFillerTool->spritesToHideOnCompletion_Fun();
+        bodyFillerTool->hideProgressionbar();
+        invoke("stopBodyFillerToolFunctionality_startRaigmarTool", 1);
+    } else if (toolLive(soapTool) && above(0.9f)) {
+        commonCompletion(1);
+        soapTool->enableMaskForWorkingObjects();
+        soapTool->enableMaskForWorkingObjects_Fade();
+        soapTool->spritesToShowOnCompletion_Fun();
+        if (carOBJ_polygonCollider) carOBJ_polygonCollider->setEnabled(false);
+        soapTool->hideProgressionbar();
+        if (soapDoneParticles) soapDoneParticles->play();
+        if (Level_6 && cleaningOptions) cleaningOptions->play("closeCleaningOptionAnim");
+        invoke("stopSoapToolFunctionality_startWashing", 1);
+    } else if (toolLive(raigmarTool) && above(0.9f)) {
+        commonCompletion(1);
+        raigmarTool->spritesToShowOnCompletion_Fun();
+        raigmarTool->spritesToHideOnCompletion_Fun();
+        raigmarTool->enableMaskForWorkingObjects();
+        raigmarTool->SetActiveFalse_ObjsAfterTaskComplete();
+        raigmarTool->removeThisToolData();
+        raigmarTool->hideProgressionbar();
+        invoke("stopRaigmarToolFunctionality_startpainting", 1);
+    } else if (toolLive(paintingTool) && above(0.9f)) {
+        commonCompletion(1);
+        paintingTool->spritesToShowOnCompletion_Fun();
+        paintingTool->spritesToHideOnCompletion_Fun();
+        paintingTool->enableMaskForWorkingObjects();
+        paintingTool->removeThisToolData();
+        paintingTool->hideProgressionbar();
+        paintingTool->SetActiveFalse_ObjsAfterTaskComplete();
+        if (Level_7 && color_layer) color_layer->maskInteraction = cw::MaskInteraction::None;
+        invoke("stopCarPainting_startPolishingNow", 1);
+    } else if (toolLive(washTool_initial) && above(0.9f)) {
+        commonCompletion(1);
+        washTool_initial->enableMaskForWorkingObjects_FadeOut();
+        if (carOBJ_polygonCollider) carOBJ_polygonCollider->setEnabled(false);
+        if (soapDoneParticles) soapDoneParticles->stop();
+        washTool_initial->hideProgressionbar();
+        invoke("startSoapFunctionality_afterInitialWashing", 1);
+    } else if (toolLive(washTool) && above(0.9f)) {
+        commonCompletion(1);
+        washTool->enableMaskForWorkingObjects_FadeOut();
+        if (carOBJ_polygonCollider) carOBJ_polygonCollider->setEnabled(false);
+        if (soapDoneParticles) soapDoneParticles->stop();
+        washTool->hideProgressionbar();
+        invoke("stopWashingToolFunctionality_startRimsFunctionality", 1);
+    } else if (toolLive(polishingTool) && above(0.9f)) {
+        commonCompletion(1);
+        polishingTool->spritesToShowOnCompletion_Fun();
+        polishingTool->spritesToHideOnCompletion_Fun();
+        polishingTool->enableMaskForWorkingObjects();
+        polishingTool->enableMaskForWorkingObjects_Fade();
+        if (carOBJ_polygonCollider) carOBJ_polygonCollider->setEnabled(false);
+        polishingTool->hideProgressionbar();
+        invoke("polishingToolCompleted_level3Completed", 1);
+    } else if (toolLive(Hammer_Tool) && above(0.98f)) {
+        currentFillingAmount = 0;
+        commonCompletion(1);
+        Hammer_Tool->hideProgressionbar();
+        invoke("HammerFunctionalityDone", 1);
+    } else if (toolLive(blore_Tool) && above(0.9f)) {
+        commonCompletion(1);
+        blore_Tool->spritesToShowOnCompletion_Fun();
+        blore_Tool->spritesToHideOnCompletion_Fun();
+        if (carOBJ_polygonCollider) carOBJ_polygonCollider->setEnabled(false);
+        blore_Tool->hideProgressionbar();
+        invoke("bloreFunctionalityEnd_WashingStartNow", 1);
+    } else if (bottomWaterHozes && bottomWaterHozes->enabled() && above(0.98f)) {
+        const bool keep = restrict2DDragMovement;
+        commonCompletion(1);
+        restrict2DDragMovement = keep;
+        bottomWaterHozes->hideProgression();
+        bottomWaterHozes->setEnabled(false);
+        bottomWaterHozes->stopTheToolsWorking();
+        bottomWaterHozes->spritesToFadeAfterWorkDone_FUN();
+        invoke(isSoapCleaned_lvl5 ? "bottomWaterHozeDone_NowStart_Dryer" : "bottomWaterHozeDone_NowStartSoap", 1);
+    } else if (BottomSoapHozes && BottomSoapHozes->enabled() && above(0.98f)) {
+        const bool keep = restrict2DDragMovement;
+        commonCompletion(1);
+        restrict2DDragMovement = keep;
+        isSoapCleaned_lvl5 = true;
+        BottomSoapHozes->setEnabled(false);
+        BottomSoapHozes->stopTheToolsWorking();
+        BottomSoapHozes->spritesToFade_IN_AfterWorkDone_FUN();
+        invoke("soapHozesWorkDone_NowStartWashing", 1);
+    }
+}

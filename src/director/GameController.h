@@ -1,0 +1,262 @@
+#pragma once
+// GameController: the level director. One per level scene; it knows its level, holds every tool, panel,
+// effect and sound of the level, moves the current task's progress bar and detects each task's completion.
+//
+// Sections (one unit each):
+//   GameController.cpp   data, first frame, frame update, task progress (bar smoothing, completion rows)
+//   IntroOutro.cpp       intro screen, car into the level, wheel spin-up, car out and back, level completion
+//   WashingStages.cpp    washing stages and the drive-off
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Particles.h"
+#include "platform/Physics2D.h"
+#include "platform/Sprite.h"
+#include "platform/tween/Curve.h"
+#include "platform/tween/TweenAnimation.h"
+#include "platform/ui/Ui.h"
+
+#include <memory>
+#include <vector>
+
+class DragMyTool2D;
+class LookAtController;
+class RollersController;
+class carTyresRotate;
+
+using cw::Ref;
+using ObjRef = cw::Ref<cw::GameObject>;
+using EaseCurve = std::shared_ptr<const cw::Curve>;
+
+struct progessionItems {
+    ObjRef progressionParent;
+    ObjRef progressionOBJ;
+    Ref<cw::Image> progressionFiller;
+    ObjRef progressionTick;
+};
+
+class GameController : public cw::Behaviour {
+public:
+    GameController();
+    ~GameController() override;
+
+    static Ref<GameController> instance;
+
+    // --- level and flow flags ---
+    bool Level_1 = false, Level_2 = false, Level_3 = false, Level_4 = false, Level_5 = false, Level_6 = false,
+         Level_7 = false;
+    bool isWashingOnStart = false;
+    bool isRimsChanging = false;
+    float deltaTime = 1;
+    ObjRef bg_main_object;
+    Ref<cw::Animator> cleaningOptions, cleaningOptions_2nd, cleaningOptions_3rd;
+    std::vector<Ref<cw::Image>> tasksFillers;
+    std::vector<progessionItems> myLevelProgression;
+    std::vector<ObjRef> collidersForCompletion;
+
+    // --- task progress record ---
+    float diffValue = 0;
+    float currentFillingAmount = 0;
+    Ref<cw::Image> generalProgressFiller;
+    float fillerSpeed = 1;
+    float fillerSpeedWhenDiffNegative = 1;
+    Ref<cw::ParticleSystem> taskCompletionParticles;
+
+    // --- tools ---
+    Ref<DragMyTool2D> soapTool, raigmarTool, paintingTool, polishingTool, washTool, washTool_initial, Hammer_Tool,
+        blore_Tool, spunchTool, brushTool, HeatGunTool, bodyFillerTool;
+    std::vector<Ref<DragMyTool2D>> waterTools;
+    ObjRef AirPumpTool;
+    Ref<LookAtController> bottomWaterHozes, BottomSoapHozes, TopSoapHozes;
+    Ref<RollersController> rollersTool;
+    Ref<LookAtController> TopWaterHozes, DryerAirHozes;
+    std::vector<ObjRef> washingItems;
+    std::vector<ObjRef> disbaleObjectsBeforeRimsChange;
+    Ref<cw::ParticleSystem> levelCompletionParticles;
+    ObjRef levelCompletedImage;
+    ObjRef nextBtn;
+    Ref<cw::Text> bucksText;
+    Ref<carTyresRotate> tyre_1, tyre_2;
+    Ref<cw::AudioSource> engineSound;
+    ObjRef carObj;
+    ObjRef carObj_parent;
+    Ref<cw::AudioSource> breakSound;
+    ObjRef carObj_forSuspension;
+    EaseCurve suspensionEase, hydrolicEase_up, hydrolicEase_down;
+    Ref<cw::AudioSource> hydrolicRampSound, hydrolicRamp_downSound;
+    ObjRef CarRamp;
+    Ref<cw::SpriteRenderer> spareWheel;
+    ObjRef spareWheel_mask;
+    ObjRef car_shadow;
+    ObjRef airPumpPipe, pipeAttachBtn, pipeHandleBtn, pump_handle, pump_bone_1, pump_bone_2;
+    Ref<cw::Button> pumpHandleBtn_temp;
+    Ref<cw::Animator> carIdleAnim;
+    bool isTaskComplete_forUpdate = true;
+    bool restrict2DDragMovement = false;
+    float dragging_speed = 0;
+    bool isSoapCleaned_lvl5 = false;
+    ObjRef waterClones_OBJ_afterRollers;
+    cw::Prefab waterPrefab_OBJ_afterRollers;
+    std::vector<ObjRef> water_mud_particles;
+    float scrapperPosition_x_Value = 1.492f;
+    cw::Vec3 scrapperRoation{0, 0, 63.61f};
+    Ref<cw::Image> screenFadeImage;
+    Ref<cw::Image> carRimsBG;
+    bool isCarMoveNow = false;
+    ObjRef rampOBJ;
+    ObjRef rimsPanel, rimsPanelContent;
+    cw::Vec3 zoomInPosition_1{761, -203, 0};
+    cw::Vec3 zoomInPosition_1_Scale{3, 3, 3};
+    cw::Vec3 zoomInPosition_2{-761, -203, 0};
+    Ref<cw::PolygonCollider2D> carOBJ_polygonCollider, leftTyre_polygonCollider, rightTyre_polygonCollider;
+    ObjRef draggingTutorial;
+    ObjRef lvlMainMenuOBJ;
+    ObjRef carBody_mainMneu, carBodySuspension_mainMneu;
+    Ref<carTyresRotate> carTyre1_mainMneu, carTyre2_mainMneu;
+    ObjRef tap_to_start_btn;
+    ObjRef lvlMainMenuOBJ_withChar;
+    ObjRef acceptBtn;
+    ObjRef sideCharacter;
+    ObjRef sideCharacter_speechDialog;
+    Ref<cw::TweenAnimation> speechDialogText;
+    ObjRef washItBtn;
+    Ref<cw::Animator> hiddenTextMaskAnim;
+    ObjRef wheelMask_main;
+    Ref<cw::SpriteRenderer> sprirteRenWheel_main;
+    ObjRef leftTyreImage, rightTyreImage;
+    cw::Vec3 tempScale{};
+    Ref<cw::Image> tempImage;
+    Ref<cw::ParticleSystem> leftTyreparticle, rightTyreparticle;
+    std::vector<Ref<cw::Button>> rimsBtns;
+    std::vector<ObjRef> rimsBtnsSelection;
+    Ref<cw::Animator> rimsChangingAnim;
+    ObjRef rimsParent;
+    Ref<cw::Image> rimsParent_image;
+    ObjRef rimsProgressionOBJ;
+    Ref<cw::Image> rimsFiller;
+    ObjRef rimsDoneBtn;
+    Ref<cw::Image> allItemsBtn;
+    Ref<cw::ScrollView> rimsScrollRect;
+    Ref<cw::AudioSource> tyreChaningSound;
+    Ref<cw::AudioSource> taskCompletionSOund;
+    Ref<cw::AudioSource> bucksSound;
+    Ref<cw::ParticleSystem> soapDoneParticles;
+    ObjRef carBody_for_starting;
+    Ref<cw::AudioSource> carGoSound;
+    Ref<cw::ParticleSystem> waterDropParticles, soapDropParticles;
+    Ref<cw::ParticleSystem> car_smokeParticles;
+    Ref<cw::ParticleSystem> windChangeParticles;
+    Ref<cw::Image> changedWindScreen;
+    std::vector<std::string> windScreenSprites;
+    std::vector<ObjRef> sirens, sirens_highliters;
+    Ref<cw::ParticleSystem> sirenChangingParticles;
+    std::vector<Ref<cw::Button>> sirensBtns;
+    ObjRef sirenParent;
+    int sirenParent_index = 0;
+    std::vector<Ref<cw::Button>> windScreenBtns;
+    std::vector<ObjRef> windScreenBtns_highliters;
+    ObjRef windScreenParent;
+    int windScreenParent_index = 0;
+    ObjRef sirenPanel;
+    cw::Vec3 zoomPositionForStickerRemoval{-516.4f, -4, 0};
+    cw::Vec3 zoomScaleForStickerRemoval{5, 5, 5};
+    ObjRef canvasObj;
+    ObjRef doneBtn_windowScreen, doneBtn_siren;
+    ObjRef stickerToRemove;
+    float stickerFall_y_value = -252.4f;
+    ObjRef washing_bg, washing_ramp;
+    Ref<cw::Mask> washing_ramp_mask;
+    ObjRef stickerPanel, doneBtn_stickerPanel;
+    std::vector<ObjRef> stickers, stickers_highliters;
+    Ref<cw::ParticleSystem> stickerChangeParticles;
+    std::vector<Ref<cw::Button>> stickerBtns;
+    ObjRef stickerParent;
+    int stickerParent_index = 0;
+    ObjRef leavesOBJ, leavesOBJ_parent;
+    Ref<cw::ParticleSystem> shiningParticles;
+    bool isFirstHammerHitDone = false;
+    ObjRef hammerFirstBreakPiece;
+    Ref<cw::AudioSource> sirenSound;
+    Ref<cw::Animator> dentCarAnim;
+    Ref<cw::Animator> airPump_pimpIndi, airPump_handleIndi;
+    Ref<cw::AudioSource> airPumpSound;
+    Ref<cw::AudioSource> dentSound, dentSound_loop;
+    Ref<cw::AudioSource> zoomSound;
+    Ref<cw::AudioSource> windScreenChangeSound;
+    ObjRef colorsPanelSelection, multiColorsPanelSelection, simpleRedColorSpray;
+    std::vector<ObjRef> multiColorsGun;
+    std::vector<Ref<cw::Button>> multiColorsGun_btns;
+    std::vector<Ref<cw::ParticleSystem>> colorSprayParticles;
+    Ref<cw::ParticleSystem> RedcolorSprayParticles;
+    Ref<cw::Button> colorParent;
+    int gunIndex = 0;
+    Ref<cw::SpriteRenderer> color_layer;
+    std::vector<std::string> multiColorSprites;
+    std::vector<ObjRef> multiColorsSelectionOutline;
+    Ref<cw::AudioSource> stickerSound;
+    ObjRef water_gun_variations_panel;
+
+    // --- task progress ---
+    void UpdateMyProgressBar(float controllerSpeed);
+    void playZoomSound();
+
+    // --- intro and outro ---
+    void mainMenu_moveCarIntoScene();
+    void tapToStartBtn();
+    void showAcceptBtn();
+    void ACCEPT_BTN_FUN();
+    void START_MY_LEVEL();
+    void moveTheCarIntoScene();
+    void start_my_level_invoke();
+    void startMyLevel();
+    void showWashItBtn();
+    void bg_shake_effect_fun();
+    void rotateTheTyres();
+    void moveCarOutOfSceneAfterRepairing();
+    void switchTheCarForWashing();
+    void moveTheCarIntoScene_whenWashingAfter();
+    void showLevelCompletedPanel();
+    void moveBucks();
+    void updatedMyBucks();
+    void showNextBtn();
+    void nextBtnFun_level1();
+    void nextBtnFun_level2();
+    void nextBtnFun_level3();
+    void nextBtnFun_level4();
+    void nextBtnFun_level6();
+
+    // --- washing ---
+    void startSoapFunctionality();
+    void startSoapFunctionality_afterInitialWashing();
+    void stopSoapToolFunctionality_startWashing();
+    void stopWashingToolFunctionality_startRimsFunctionality();
+    void washingDone_ramp_down_startRims();
+    void enableWashingItems();
+    void enableCollidersForWashing();
+    void disbaleTheModParticles();
+
+    // Settings gates.
+    bool soundOn() const;
+    bool hapticsOn() const;
+    void hapticPulse() const;
+
+protected:
+    void onAwake() override;
+    void onStart() override;
+    void onUpdate() override;
+    void onDestroy() override;
+
+private:
+    void commonCompletion(float barTo);
+    void soapTaskStart();
+    // Ramp down, then `whenDown` (the ramp-down of the drive-off and of the end of a wash).
+    void rampDown(std::function<void()> whenDown);
+    // Drive-off steps after the ramp is down; `whenOut` runs when the car has left.
+    void driveOff(std::function<void()> whenOut);
+    void startEngineAndLeave(std::function<void()> whenOut);
+    void fadeOutToBlack(std::function<void()> then);
+    void fadeIn();
+    cw::Routine spinUpTyres();
+    void selectRow(int row);
+    bool toolLive(const Ref<DragMyTool2D>& tool) const;
+};

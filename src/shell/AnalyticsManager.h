@@ -1,0 +1,38 @@
+#pragma once
+// The analytics reporter. An event is a type and a list of strings; its payload nests the list as JSON
+// objects: ["LEVEL_1","brush_tool","left_tyre_cleaned"] -> {"LEVEL_1":{"brush_tool":"left_tyre_cleaned"}},
+// ["x"] -> "x". Elements are JSON-escaped (a quote or backslash would otherwise break the payload).
+// Events go to every open sink: JSON-lines files {"type","data","payload","time"} and listeners.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class AnalyticsType { Extras = 0, GameDataProduction = 1 };
+
+struct AnalyticsEvent {
+    AnalyticsType type;
+    std::vector<std::string> data;
+    std::string payload;
+    double time; // game clock, seconds
+};
+
+class AnalyticsManager {
+public:
+    // Sends nothing for an empty list.
+    static void ReportCustomEvent(AnalyticsType type, const std::vector<std::string>& data);
+    // Game events: "LEVEL_<n>" followed by `rest`, type GameDataProduction.
+    static void reportLevelEvent(const std::vector<std::string>& rest);
+
+    static std::string buildPayload(const std::vector<std::string>& data);
+    static const char* typeName(AnalyticsType type);
+    static std::string toJsonLine(const AnalyticsEvent& e);
+
+    // Appends every event to a JSON-lines file; false (with a reason) when it cannot be opened.
+    static bool addFileSink(const std::string& path, std::string* error = nullptr);
+    static void addListener(std::function<void(const AnalyticsEvent&)> listener);
+    static void clearSinks();
+    // Every event of this process, in order (tests, bots).
+    static const std::vector<AnalyticsEvent>& history();
+    static void clearHistory();
+};

@@ -1,0 +1,50 @@
+#pragma once
+// Everything the game keeps between runs: preference keys, the level scene table, and the settings gates.
+#include "platform/Preferences.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace keys {
+inline constexpr const char* kTopLevelNumber = "zev_ozad_top_level_number"; // levels completed since install
+inline constexpr const char* kCurrentLevel = "zev_ozad_current_level";      // index 0..6 into the scene table
+inline constexpr const char* kCurrentBucks = "zev_ozad_current_bucks";
+inline constexpr const char* kSound = "zev_ozad_sound";       // 0 on, 1 off
+inline constexpr const char* kMusic = "zev_ozad_music";       // 0 on, 1 off
+inline constexpr const char* kHaptics = "zev_ozad_haptics";   // 0 on, 1 off
+inline constexpr const char* kUnlockedSuffix = "_unlocked";   // "<button name>_unlocked" = 1 once unlocked
+inline constexpr const char* kIsFixOrTimerAds = "IsFixOrTimerAds";
+inline constexpr const char* kRemoteValues = "RemoteValues";
+inline constexpr const char* kFirstLaunch = "FirstLaunch";
+inline constexpr const char* kAppVersion = "AppVersion";
+inline constexpr const char* kPrivacyPolicy = "PrivacyPolicy";
+inline constexpr const char* kUseLogs = "UseLogs";
+} // namespace keys
+
+namespace SavedState {
+
+// Level index -> scene. Index 4 is the scene named Level6 and index 5 the one named Level5.
+inline constexpr std::array<const char*, 7> kLevelScenes = {
+    "ZevOzad_Level1 (New)", "ZevOzad_Level2", "ZevOzad_Level3", "ZevOzad_Level4",
+    "ZevOzad_Level6",       "ZevOzad_Level5", "ZevOzad_Level7",
+};
+inline constexpr const char* kMainMenuScene = "MainMenu";
+inline constexpr const char* kTwoDimensionalWashScene = "ZevOzad_Level1";
+
+// The scene of a stored level index (out-of-range indices fall back to the first level).
+const char* sceneForLevelIndex(int index);
+// 6 wraps to 0.
+int nextLevelIndex(int index);
+// Stores the next index, then counts the level as completed; returns the scene to load.
+const char* advanceLevel(cw::Preferences& prefs);
+
+bool soundOn(const cw::Preferences& prefs);
+bool musicOn(const cw::Preferences& prefs);
+bool hapticsOn(const cw::Preferences& prefs);
+// The level number shown and reported: completed levels + 1.
+int levelNumber(const cw::Preferences& prefs);
+// "LEVEL_<n>", the first element of every game analytics event.
+std::string levelTag(const cw::Preferences& prefs);
+
+} // namespace SavedState
