@@ -20,6 +20,7 @@ void Input::beginFrame() {
         case PointerEvent::Kind::Move: break;
         }
     }
+    m_frameEvents.swap(m_queue);
     m_queue.clear();
     // A press and release inside one frame still counts as held for this frame, so a tap is seen.
     m_held = held || (m_down && m_up);

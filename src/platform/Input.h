@@ -32,9 +32,12 @@ public:
 
     // Engine side: folds the queued events into this frame's state.
     void beginFrame();
+    // The pointer events folded in by the last beginFrame (recorders read them).
+    const std::vector<PointerEvent>& frameEvents() const { return m_frameEvents; }
 
 private:
     std::vector<PointerEvent> m_queue;
+    std::vector<PointerEvent> m_frameEvents;
     Vec2 m_position{};
     Vec2 m_screen{1080, 1920};
     bool m_down = false, m_held = false, m_up = false, m_heldAfter = false;

@@ -1,0 +1,47 @@
+#pragma once
+// Pointer input recorded as JSON lines, one event per line:
+//   {"frame":12,"event":"down","x":0.52,"y":0.31}
+// `frame` counts from the start of the run; x and y are fractions of the screen (origin bottom-left),
+// so a recording replays at any window size. Events: "down", "move", "up", "back_down", "back_up".
+#include "platform/Input.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ReplayEvent {
+    uint64_t frame = 0;
+    std::string event;
+    float x = 0, y = 0;
+};
+
+// Reads a whole script; on a malformed line returns nothing and says which line and why.
+std::optional<std::vector<ReplayEvent>> loadReplay(const std::string& path, std::string& error);
+std::optional<ReplayEvent> parseReplayLine(const std::string& line, std::string& error);
+std::string replayLine(const ReplayEvent& e);
+
+// Feeds a script into the input model frame by frame.
+class ReplayPlayer {
+public:
+    explicit ReplayPlayer(std::vector<ReplayEvent> events) : m_events(std::move(events)) {}
+    // Queues the events of `frame`; screen is the current screen size in pixels.
+    void feed(uint64_t frame, cw::Input& input);
+    bool finished() const { return m_next >= m_events.size(); }
+
+private:
+    std::vector<ReplayEvent> m_events;
+    size_t m_next = 0;
+};
+
+// Records what reaches the input model.
+class ReplayRecorder {
+public:
+    bool open(const std::string& path, std::string& error);
+    void write(uint64_t frame, const char* event, cw::Vec2 screenPos, cw::Vec2 screenSize);
+    ~ReplayRecorder();
+
+private:
+    std::FILE* m_file = nullptr;
+};
