@@ -1,0 +1,79 @@
+#pragma once
+// The game's software mixer: voices that play shared mono clips, summed to interleaved stereo for the audio
+// device, with a listener (master) volume, pause, and a soft limiter on the output.
+//
+// Threading: the audio device calls mix() on its own thread while the game thread calls everything else.
+// One std::mutex guards all state. mix() holds it for one device buffer (a few hundred microseconds at most);
+// the other calls hold it only for a lookup or an append. mix() never allocates; it may drop the last
+// reference to a clip that nobody else holds (the SoundBank keeps its clips, so normally it does not).
+#include "platform/audio/SoundBank.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace cw {
+
+class Mixer {
+public:
+    Mixer();
+
+    // Starts a voice; volume is linear gain (negative counts as 0). Returns the voice's id (> 0, never reused),
+    // or 0 when the clip is null or empty. A non-looping voice frees itself when it reaches the clip's end.
+    // When kMaxVoices are sounding, the oldest non-looping voice (else the oldest voice) is stopped to make
+    // room.
+    int play(std::shared_ptr<const AudioClip> clip, float volume, bool loop);
+
+    // Stops a voice with a fade of a few milliseconds; it no longer counts as playing. Unknown ids are ignored.
+    void stop(int id);
+    void stopAll();
+
+    // Volume changes glide over about 5 ms, so steps never click.
+    void setVolume(int id, float volume);
+    // A voice switched to non-looping plays on to the clip's end and then frees itself.
+    void setLoop(int id, bool loop);
+    // True from play() until the voice ends or is stopped.
+    bool isPlaying(int id) const;
+    // Number of voices still held, fading-out ones included (finished voices are freed by mix()).
+    int voiceCount() const;
+
+    // Master gain applied after the sum (linear, glides like voice volumes).
+    void setListenerVolume(float volume);
+    // While paused every voice holds its position and the output decays to silence within a few
+    // milliseconds; on resume the output fades back in over about 5 ms.
+    void setPaused(bool paused);
+
+    // Renders `frames` frames of interleaved stereo (L, R) at outputRate Hz into out. Clips at another rate
+    // are resampled linearly. The output always lies within [-1, 1]: a peak limiter (instant attack, 150 ms
+    // release, threshold 0.85) leaves quiet mixes untouched and a soft knee catches the rest.
+    void mix(float* outInterleavedStereo, int frames, int outputRate);
+
+    static constexpr int kMaxVoices = 48;
+
+private:
+    struct Voice {
+        int id = 0;
+        std::shared_ptr<const AudioClip> clip;
+        double position = 0.0; // in clip frames
+        float target = 1.0f;   // volume to glide to
+        float gain = 1.0f;     // current, smoothed volume
+        bool loop = false;
+        bool stopping = false; // fading out after stop(); freed when silent
+    };
+
+    Voice* find(int id);
+    const Voice* find(int id) const;
+    void stopLocked(Voice& v);
+
+    mutable std::mutex m_mutex;
+    std::vector<Voice> m_voices;
+    int m_nextId = 1;
+    float m_listenerTarget = 1.0f;
+    float m_listenerGain = 1.0f;
+    bool m_paused = false;
+    float m_resumeGain = 1.0f;          // 0 → 1 ramp after a resume
+    float m_lastLeft = 0.0f, m_lastRight = 0.0f; // last output frame, decayed while paused
+    float m_limiterEnvelope = 0.0f;
+};
+
+} // namespace cw

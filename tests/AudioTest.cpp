@@ -1,0 +1,381 @@
+#include "platform/audio/Mixer.h"
+#include "platform/audio/SoundBank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cw {
+namespace {
+
+// ---- helpers -------------------------------------------------------------------------------------
+
+struct Levels {
+    float peak = 0.0f;
+    float rms = 0.0f;
+    double mean = 0.0;
+    bool finite = true;
+};
+
+Levels measure(const std::vector<float>& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    Levels l;
+    to = std::min(to, s.size());
+    double sq = 0.0, sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+        l.finite = l.finite && std::isfinite(s[i]);
+        l.peak = std::max(l.peak, std::abs(s[i]));
+        sq += static_cast<double>(s[i]) * s[i];
+        sum += s[i];
+    }
+    const double n = static_cast<double>(std::max<std::size_t>(1, to - from));
+    l.rms = static_cast<float>(std::sqrt(sq / n));
+    l.mean = sum / n;
+    return l;
+}
+
+// Synthesising every clip takes a moment, so the bank tests share one bank.
+SoundBank& sharedBank() {
+    static SoundBank bank;
+    return bank;
+}
+
+std::shared_ptr<const AudioClip> makeClip(std::vector<float> samples, int rate = 44100) {
+    auto c = std::make_shared<AudioClip>();
+    c->name = "test";
+    c->sampleRate = rate;
+    c->samples = std::move(samples);
+    return c;
+}
+
+std::shared_ptr<const AudioClip> constantClip(float value, int frames, int rate = 44100) {
+    return makeClip(std::vector<float>(static_cast<std::size_t>(frames), value), rate);
+}
+
+// Mixes `frames` frames and returns the left channel (voices are mono, so both channels are equal).
+std::vector<float> mixLeft(Mixer& m, int frames, int rate = 44100) {
+    std::vector<float> out(static_cast<std::size_t>(frames) * 2, 123.0f);
+    m.mix(out.data(), frames, rate);
+    std::vector<float> left(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        EXPECT_EQ(out[2 * i], out[2 * i + 1]);
+        left[static_cast<std::size_t>(i)] = out[2 * i];
+    }
+    return left;
+}
+
+// ---- SoundBank -----------------------------------------------------------------------------------
+
+TEST(SoundBank, OffersExactlyTheGamesClipNames) {
+    const std::set<std::string> expected = {
+        "ui_click",    "panel_show",  "water_jet",       "soap_foam",   "sponge_scrub",  "brush",
+        "blower",      "engine",      "car_go",          "brakes",      "ramp_up",       "ramp_down",
+        "glass_crack", "glass_break", "metal_knock",     "wall_knock",  "heat_gun",      "sander",
+        "spray_paint", "polisher",    "air_pump_stroke", "siren",       "tyre_change",   "sticker",
+        "coin",        "coins",       "task_complete",   "level_complete", "zoom",       "speech_blip",
+        "text_reveal", "toggle",      "reward",          "music"};
+    const auto& names = SoundBank::clipNames();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+    EXPECT_EQ(names.size(), expected.size()) << "a name is listed twice";
+
+    const std::set<std::string> loops = {"water_jet", "soap_foam", "sponge_scrub", "brush",   "blower",
+                                         "engine",    "heat_gun",  "sander",       "spray_paint", "polisher",
+                                         "siren",     "text_reveal", "music"};
+    for (const std::string& n : names) EXPECT_EQ(SoundBank::isLoopable(n), loops.count(n) == 1) << n;
+}
+
+TEST(SoundBank, EveryClipIsAudibleWithinLimitsAndAsLongAsAnnounced) {
+    SoundBank& bank = sharedBank();
+    for (const std::string& name : SoundBank::clipNames()) {
+        SCOPED_TRACE(name);
+        auto clip = bank.clip(name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->name, name);
+        EXPECT_EQ(clip->sampleRate, 44100);
+        ASSERT_FALSE(clip->samples.empty());
+
+        Levels l = measure(clip->samples);
+        EXPECT_TRUE(l.finite);
+        EXPECT_GT(l.rms, 0.03f);
+        EXPECT_LE(l.peak, 0.9f);
+        EXPECT_LT(std::abs(l.mean), 0.002) << "DC offset";
+        EXPECT_FLOAT_EQ(clip->duration(), bank.clipDuration(name));
+        EXPECT_GT(clip->duration(), 0.05f);
+
+        if (!SoundBank::isLoopable(name)) {
+            // One-shots start and end at rest, so starting or finishing them never clicks.
+            EXPECT_LT(std::abs(clip->samples.front()), 0.01f);
+            EXPECT_LT(std::abs(clip->samples.back()), 0.01f);
+        }
+    }
+}
+
+TEST(SoundBank, MusicIsALongLoopMixedBelowTheEffects) {
+    SoundBank& bank = sharedBank();
+    const float seconds = bank.clipDuration("music");
+    EXPECT_GE(seconds, 20.0f);
+    EXPECT_LE(seconds, 40.0f);
+
+    std::vector<float> effectRms;
+    for (const std::string& name : SoundBank::clipNames())
+        if (name != "music") effectRms.push_back(measure(bank.clip(name)->samples).rms);
+    std::nth_element(effectRms.begin(), effectRms.begin() + effectRms.size() / 2, effectRms.end());
+    EXPECT_LT(measure(bank.clip("music")->samples).rms, effectRms[effectRms.size() / 2]);
+}
+
+TEST(SoundBank, LoopsJoinWithoutAClick) {
+    SoundBank& bank = sharedBank();
+    for (const std::string& name : SoundBank::clipNames()) {
+        if (!SoundBank::isLoopable(name)) continue;
+        SCOPED_TRACE(name);
+        const std::vector<float>& s = bank.clip(name)->samples;
+        const std::size_t n = s.size();
+
+        double sq = 0.0;
+        for (std::size_t i = 1; i < n; ++i) sq += static_cast<double>(s[i] - s[i - 1]) * (s[i] - s[i - 1]);
+        const float typicalStep = static_cast<float>(std::sqrt(sq / static_cast<double>(n - 1)));
+        EXPECT_LT(std::abs(s.front() - s.back()), 3.0f * typicalStep);
+
+        // The level carries on across the seam: no dip or bump either side of it. A quarter of a second
+        // spans the rhythm of every loop (firing pulses, blips, beats).
+        const std::size_t w = 44100 / 4;
+        const float before = measure(s, n - w, n).rms, after = measure(s, 0, w).rms;
+        EXPECT_LT(std::max(before, after) / std::max(1e-6f, std::min(before, after)), 1.5f)
+            << "before " << before << " after " << after;
+    }
+}
+
+TEST(SoundBank, SynthesisIsDeterministicAndWorksAtOtherRates) {
+    // Two fresh banks at a device rate other than the default: same samples, announced lengths kept,
+    // levels and seams still within limits.
+    SoundBank a(48000), b(48000);
+    for (const std::string& name : SoundBank::clipNames()) {
+        SCOPED_TRACE(name);
+        auto ca = a.clip(name), cb = b.clip(name);
+        ASSERT_TRUE(ca && cb);
+        EXPECT_EQ(ca->sampleRate, 48000);
+        EXPECT_TRUE(ca->samples == cb->samples);
+        EXPECT_FLOAT_EQ(ca->duration(), a.clipDuration(name));
+        EXPECT_NEAR(ca->duration(), sharedBank().clipDuration(name), 1e-4f);
+        EXPECT_LE(measure(ca->samples).peak, 0.9f);
+    }
+}
+
+TEST(SoundBank, UnknownNamesGiveNothingAndClipsAreCached) {
+    SoundBank& bank = sharedBank();
+    for (const char* bad : {"", "Coin", "coin ", "musics"}) {
+        EXPECT_EQ(bank.clip(bad), nullptr) << '"' << bad << '"';
+        EXPECT_EQ(bank.clipDuration(bad), 0.0f);
+        EXPECT_FALSE(SoundBank::isLoopable(bad));
+    }
+    EXPECT_EQ(bank.clip("coin"), bank.clip("coin"));
+}
+
+// ---- Mixer ---------------------------------------------------------------------------------------
+
+TEST(Mixer, QuietVoicesPassUnchangedAndVolumeScalesThem) {
+    Mixer m;
+    m.play(constantClip(0.2f, 4096), 1.0f, false);
+    m.play(constantClip(0.3f, 4096), 0.5f, false);
+    for (float v : mixLeft(m, 512)) EXPECT_NEAR(v, 0.2f + 0.15f, 1e-6f);
+}
+
+TEST(Mixer, ZeroVolumesAreSilent) {
+    {
+        Mixer m;
+        m.play(constantClip(0.8f, 4096), 0.0f, false);
+        m.play(constantClip(0.8f, 4096), 0.0f, true);
+        for (float v : mixLeft(m, 1024)) EXPECT_EQ(v, 0.0f);
+    }
+    {
+        Mixer m;
+        m.setListenerVolume(0.0f);
+        m.play(constantClip(0.8f, 44100), 1.0f, true);
+        mixLeft(m, 1024); // the listener volume glides down first
+        for (float v : mixLeft(m, 1024)) EXPECT_EQ(v, 0.0f);
+    }
+}
+
+TEST(Mixer, VolumeChangesGlideInsteadOfStepping) {
+    Mixer m;
+    int id = m.play(constantClip(0.5f, 44100), 1.0f, false);
+    mixLeft(m, 256);
+    m.setVolume(id, 0.0f);
+    std::vector<float> out = mixLeft(m, 1024);
+    // 5 ms for a full step at 44.1 kHz: no sample moves by more than 0.5 / 220.
+    float prev = 0.5f;
+    for (float v : out) {
+        EXPECT_LE(std::abs(v - prev), 0.5f / 200.0f);
+        prev = v;
+    }
+    EXPECT_GT(out[50], 0.3f);
+    EXPECT_EQ(out.back(), 0.0f);
+    EXPECT_TRUE(m.isPlaying(id)) << "volume 0 does not stop a voice";
+}
+
+struct LengthCase {
+    int clipRate, outputRate, clipFrames, expectedOutputFrames;
+};
+
+class MixerLength : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(MixerLength, OneShotEndsAfterItsResampledLengthAndFreesItself) {
+    const LengthCase c = GetParam();
+    Mixer m;
+    int id = m.play(constantClip(0.25f, c.clipFrames, c.clipRate), 1.0f, false);
+    std::vector<float> out = mixLeft(m, c.expectedOutputFrames - 1, c.outputRate);
+    EXPECT_TRUE(m.isPlaying(id));
+    EXPECT_GT(out.back(), 0.2f);
+    out = mixLeft(m, 4, c.outputRate);
+    EXPECT_FALSE(m.isPlaying(id));
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_EQ(m.voiceCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MixerLength,
+                         ::testing::Values(LengthCase{44100, 44100, 1000, 1000}, LengthCase{22050, 44100, 1000, 2000},
+                                           LengthCase{48000, 24000, 1000, 500}),
+                         [](const ::testing::TestParamInfo<LengthCase>& info) {
+                             return std::to_string(info.param.clipRate) + "HzTo" + std::to_string(info.param.outputRate) +
+                                    "Hz";
+                         });
+
+TEST(Mixer, ResamplesLinearly) {
+    std::vector<float> ramp(100);
+    for (int i = 0; i < 100; ++i) ramp[static_cast<std::size_t>(i)] = 0.004f * static_cast<float>(i);
+    Mixer m;
+    m.play(makeClip(ramp, 22050), 1.0f, false);
+    std::vector<float> out = mixLeft(m, 150);
+    for (int k : {0, 1, 2, 3, 77, 149}) EXPECT_NEAR(out[static_cast<std::size_t>(k)], 0.002f * static_cast<float>(k), 1e-6f);
+}
+
+TEST(Mixer, LoopKeepsPlayingUntilLoopIsSwitchedOff) {
+    Mixer m;
+    int id = m.play(constantClip(0.25f, 1000), 1.0f, true);
+    std::vector<float> out = mixLeft(m, 10000);
+    EXPECT_TRUE(m.isPlaying(id));
+    EXPECT_NEAR(out.back(), 0.25f, 1e-6f);
+    m.setLoop(id, false);
+    mixLeft(m, 1001);
+    EXPECT_FALSE(m.isPlaying(id));
+    EXPECT_EQ(m.voiceCount(), 0);
+}
+
+TEST(Mixer, ManyLoudVoicesStayWithinFullScale) {
+    SoundBank& bank = sharedBank();
+    std::vector<float> square(4410);
+    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 50) % 2 ? 0.9f : -0.9f;
+    Mixer m;
+    for (int k = 0; k < 8; ++k) m.play(makeClip(square), 1.0f, true); // all in phase: the worst case
+    for (const char* name : {"glass_break", "brakes", "level_complete", "water_jet", "engine", "coins", "sticker",
+                             "wall_knock"})
+        m.play(bank.clip(name), 1.0f, true);
+    float peak = 0.0f;
+    for (int block = 0; block < 40; ++block) {
+        std::vector<float> out(2 * 512);
+        m.mix(out.data(), 512, 44100);
+        for (float v : out) {
+            ASSERT_TRUE(std::isfinite(v));
+            ASSERT_LE(std::abs(v), 1.0f);
+            peak = std::max(peak, std::abs(v));
+        }
+    }
+    EXPECT_GT(peak, 0.5f) << "the limiter should tame the sum, not mute it";
+}
+
+TEST(Mixer, PauseHoldsEveryVoicesPosition) {
+    Mixer m;
+    int id = m.play(constantClip(0.5f, 1000), 1.0f, false);
+    mixLeft(m, 500);
+    m.setPaused(true);
+    std::vector<float> paused = mixLeft(m, 5000);
+    EXPECT_GT(paused.front(), 0.0f) << "pausing fades out rather than cutting";
+    EXPECT_EQ(paused.back(), 0.0f);
+    EXPECT_TRUE(m.isPlaying(id));
+
+    m.setPaused(false);
+    std::vector<float> resumed = mixLeft(m, 499);
+    EXPECT_TRUE(m.isPlaying(id)) << "500 frames were left when the mixer paused";
+    EXPECT_LT(resumed.front(), 0.1f) << "resuming fades back in";
+    EXPECT_NEAR(resumed.back(), 0.5f, 1e-6f);
+    mixLeft(m, 2);
+    EXPECT_FALSE(m.isPlaying(id));
+}
+
+TEST(Mixer, StopEndsAVoiceAtOnceButFadesItsSound) {
+    Mixer m;
+    int keep = m.play(constantClip(0.2f, 44100), 1.0f, true);
+    int id = m.play(constantClip(0.4f, 44100), 1.0f, true);
+    mixLeft(m, 1024);
+    m.stop(id);
+    EXPECT_FALSE(m.isPlaying(id));
+    EXPECT_TRUE(m.isPlaying(keep));
+    std::vector<float> out = mixLeft(m, 1024);
+    EXPECT_GT(out.front(), 0.5f);
+    EXPECT_NEAR(out.back(), 0.2f, 1e-6f);
+    EXPECT_EQ(m.voiceCount(), 1);
+    m.stop(id); // stopping twice, or an unknown id, is harmless
+    m.stop(9999);
+    m.setVolume(9999, 1.0f);
+    EXPECT_FALSE(m.isPlaying(9999));
+}
+
+TEST(Mixer, RejectsMissingClipsAndNeverReusesIds) {
+    Mixer m;
+    EXPECT_EQ(m.play(nullptr, 1.0f, false), 0);
+    EXPECT_EQ(m.play(makeClip({}), 1.0f, false), 0);
+    std::set<int> ids;
+    for (int k = 0; k < 100; ++k) {
+        int id = m.play(constantClip(0.01f, 10), 1.0f, false);
+        EXPECT_GT(id, 0);
+        EXPECT_TRUE(ids.insert(id).second);
+        mixLeft(m, 20);
+    }
+}
+
+TEST(Mixer, TooManyVoicesStopTheOldestOneShotFirst) {
+    Mixer m;
+    int loop = m.play(constantClip(0.001f, 1000), 1.0f, true);
+    std::vector<int> ids;
+    for (int k = 0; k < Mixer::kMaxVoices + 5; ++k) ids.push_back(m.play(constantClip(0.001f, 44100), 1.0f, false));
+    EXPECT_TRUE(m.isPlaying(loop));
+    EXPECT_TRUE(m.isPlaying(ids.back()));
+    int playing = 0;
+    for (int id : ids) playing += m.isPlaying(id) ? 1 : 0;
+    EXPECT_EQ(playing + 1, Mixer::kMaxVoices);
+    EXPECT_FALSE(m.isPlaying(ids.front()));
+}
+
+TEST(Mixer, GameThreadCallsAreSafeWhileTheDeviceMixes) {
+    Mixer m;
+    auto clip = constantClip(0.1f, 300);
+    std::atomic<bool> done{false};
+    std::thread device([&] {
+        std::vector<float> out(2 * 256);
+        while (!done.load()) {
+            m.mix(out.data(), 256, 48000);
+            for (float v : out) ASSERT_LE(std::abs(v), 1.0f);
+            std::this_thread::yield(); // a real device waits for its next buffer here
+        }
+    });
+    for (int k = 0; k < 500; ++k) {
+        int id = m.play(clip, 0.5f, k % 3 == 0);
+        m.setVolume(id, 0.8f);
+        if (k % 2 == 0) m.stop(id);
+        m.setPaused(k % 50 == 0);
+        (void)m.isPlaying(id);
+    }
+    m.setPaused(false);
+    done.store(true);
+    device.join();
+}
+
+} // namespace
+} // namespace cw
