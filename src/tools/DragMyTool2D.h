@@ -1,0 +1,215 @@
+#pragma once
+// DragMyTool2D: the hand tool of nearly every task (sponge, brush, soap, water guns, blower, body filler,
+// sanding tool, paint spray, polisher, heat gun, hammer, scraper). One scene object, one component,
+// configured by the scene's flags and references.
+//
+// While the pointer is held the tool follows it inside a world-space box and, every frame, asks 2D
+// physics for the collider under its tip (`raycastPoint`): a "soapColliders" piece is switched off and
+// raises the director's progress by one step, the car body ("carOBJ") gets a stamp. The tool also runs
+// the feedback of a press (sounds gated by the sound setting, particles, press/release animation, 50 ms
+// haptic pulses every 0.15 s gated by the haptics setting) and the helpers the director calls around a task.
+//
+// Modes, chosen per frame inside the working band: fixed-path (the scraper), tap (the hammer), drag.
+//
+// Sections of DragMyTool2D.cpp:
+//   1. creation and the frame update (input band, forced release, mode choice)
+//   2. drag mode: move, drag speed, contact and no-contact steps, stamps
+//   3. feedback of a press
+//   4. operations the director calls around a task
+//   5. tool-switch slide and the water-gun variations
+//   6. tap mode (hammer)
+//   7. fixed-path mode (scraper), sticker shake, heat-gun finish
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/Particles.h"
+#include "platform/Physics2D.h"
+#include "platform/Sprite.h"
+
+#include <string>
+#include <vector>
+
+class GameController;
+class carTyresRotate;
+
+class DragMyTool2D : public cw::Behaviour {
+public:
+    using ObjRef = cw::Ref<cw::GameObject>;
+
+    // A sampled animator state: which state and its normalised time (whole part = completed loops).
+    struct AnimStateSample {
+        std::string state;
+        float normalizedTime = 0;
+    };
+
+    DragMyTool2D();
+
+    std::string tool_name; // name used in analytics events
+    // The drag tool most recently created (each tool of a level overwrites it).
+    static cw::Ref<DragMyTool2D> instance;
+
+    // World-space box of free dragging (world units).
+    float min_clamp_x_value = -2.2f;
+    float max_clamp_x_value = 2.2f;
+    float min_clamp_y_value = -3.3f;
+    float max_clamp_y_value = 2.0f;
+    bool IsToolWithVariations = false; // owns the water-gun variations panel
+    bool is_hammer_tool = false;       // tap mode
+    bool isSprayGun = false;           // stamps grow from zero instead of from half size
+    bool isBuffTool = false;           // wipes away "paintingSpray" objects it touches
+    cw::Ref<cw::Animator> scrapperAnim;
+    // Lower edge of the working band as a fraction of the screen height (0.2 while the variations panel is up).
+    float minRestrictArea = 0;
+    bool isSoundOnDrag = false;         // the drag sound plays only while the tool moves faster than 0.2
+    bool isSoundWithFadeEffect = false; // toolSound fades in on press and out on release
+    bool isRandonSound = false;         // the drag sound is taken at random from randomSounds
+    float fadeEffect_limit = 1;         // volume the fade-in reaches
+    cw::Ref<GameController> gameController_OBJ; // required
+    std::vector<cw::Ref<cw::AudioSource>> randomSounds; // drag sounds; the hammer's glass-break sounds
+    ObjRef toolIndicator;
+    cw::Ref<cw::AudioSource> toolSound;
+    cw::Ref<cw::AudioSource> toolSound_switch;     // once when the pointer goes down
+    cw::Ref<cw::AudioSource> toolSound_whenCollide; // while the tip is on the car body
+    bool playParticlesOnCollider = false;           // toolParticles only on car-body contact
+    cw::Ref<cw::ParticleSystem> toolParticles;
+    bool isPressReleaseAnim = false; // toolAnim has "press_anim" and "release_anim"
+    cw::Ref<cw::Animator> toolAnim;
+    cw::Ref<cw::ParticleSystem> particlesToMoveWithRaycastPoint; // started at pointer down, never stopped here
+    ObjRef raycastPoint;         // the working tip; without it there is no contact
+    cw::Vec3 mouse_position{};   // tool's screen point at pointer down; z is the kept depth (orthographic: unused)
+    bool isDragging = false;
+    cw::Vec3 offset{};           // tool position minus the pointer's world point at pointer down
+    cw::Vec3 curScreenPoint{};   // scratch: pointer point, the tool's new position, the hammer's tap point
+    cw::Ref<cw::Collider2D> hit_1; // result of the last contact query
+    float rayCastLength = 10;
+    cw::Prefab prefabToInstantiate; // the stamp template
+    float prefabScale = 50;         // final uniform local scale of a stamp
+    ObjRef instantiatedPrefab;      // the last stamp made
+    ObjRef clonesParentObj;         // parent of the stamps; destroyed with them by removeThisToolData
+    cw::Vec3 tempScale{};           // template scale of the last stamp
+    std::vector<ObjRef> thisToolData;
+    std::vector<cw::Ref<cw::SpriteRenderer>> workingObjects;
+    std::vector<ObjRef> Objects_to_SetActiveFalse;
+    std::vector<cw::Ref<cw::ParticleSystem>> Particles_to_Stop;
+    std::vector<ObjRef> collidersOBJ; // progress colliders; the director's step is one over their count
+    ObjRef CollidersParentForLeftTyre;
+    ObjRef CollidersParentForRightTyre;
+    float dividedFactorForDraggingSpeed = 1; // draggingSpeed / this = the director's dragging_speed
+    std::vector<cw::Ref<cw::SpriteRenderer>> spritesToShowOnCompletion;
+    std::vector<cw::Ref<cw::SpriteRenderer>> spritesToHideOnCompletion;
+    cw::Ref<cw::Animator> stickerAnimator;
+    bool isToolWorkingStart = false; // set by the director: drag mode takes input
+    cw::Vec3 lastPosition{};
+    float draggingSpeed = 0; // world units moved per director deltaTime
+    int randSound = 0;
+    AnimStateSample animState;
+    float currentTime_animator = 0;
+    cw::Ref<cw::AudioSource> soundHitOnIron;
+    cw::Ref<cw::AudioSource> soundHitOnWall;
+    cw::Vec3 tempPosVector{};
+    float screenHeight = 0;       // pointer height over screen height, this frame
+    bool isMouse_up_called = true; // a release is owed: the next forced release runs
+    ObjRef peiceToBreak;
+    cw::Ref<cw::Animator> tapToolAnim;
+    cw::Prefab crackPrefab;
+    bool isToolPress = false; // kept only when rotatingobjsForTool is set
+    bool isLeftTyre = false;
+    bool isRightTyre = false;
+    ObjRef progressionObject;
+    ObjRef taskCompletionTick;
+    std::vector<ObjRef> objectToActiveTrue;
+    ObjRef hole_bone_1, hole_bone_2, hole_bone_3, hole_bone_4;
+    ObjRef bodyFillerBottle;
+    cw::Ref<carTyresRotate> rotatingobjsForTool;
+    float rotatingobj_press_speed = 0;   // per second, towards 60 while pressed
+    float rotatingobj_release_speed = 0; // per second, towards 1 while released
+    cw::Prefab prefab_hammerBreakParticles;
+    cw::Ref<cw::Animator> indicator_textAnim;
+    bool isRestrict_y_value = false; // free dragging moves along x only, unclamped
+    bool isFixedPathMovement = false;
+    float upto_X_value = 0;
+    cw::Ref<cw::Animator> dentAnim;
+    std::vector<cw::Ref<cw::ParticleSystem>> waterHitParticle; // may be empty
+    bool isTapEnabled = false;
+    std::vector<cw::Ref<cw::ParticleSystem>> waterGunVariations; // the three jets
+    std::vector<ObjRef> variationhighliters;
+    ObjRef waterVariation;
+    ObjRef waterVariation_highliter;
+    ObjRef VariationsPanel_WaterGun; // UI rect
+
+    // --- called by the director around a task ---
+    void showProgressionbar();
+    void hideProgressionbar();
+    void objectToActiveTrue_Fun();
+    void SetActiveFalse_ObjsAfterTaskComplete();
+    void Stop_ParticlesAfterTaskComplete();
+    void enableMaskForWorkingObjects();
+    void enableMaskForWorkingObjects_Fade();
+    void enableMaskForWorkingObjects_FadeOut();
+    void spritesToShowOnCompletion_Fun();
+    void spritesToHideOnCompletion_Fun();
+    void removeThisToolData();
+    // Ends the feedback of a press (also the director's reset of the sanding tool).
+    void stopInvokeVibration();
+    void show_waterVariationsPanel();
+    void hide_waterVariationsPanel();
+
+    // --- special actions ---
+    void tapToolController(ObjRef piece);
+    void heatGunProcessDone();
+    void CallBackFun_waterVariations();
+    void WaterGunVariation_1(ObjRef highlight);
+    void WaterGunVariation_2(ObjRef highlight);
+    void WaterGunVariation_3(ObjRef highlight);
+
+protected:
+    void onAwake() override;
+    void onUpdate() override;
+
+private:
+    // Drag mode, frame steps 4-9.
+    void dragModeUpdate();
+    void spinRotatingObj();
+    void contactQuery();
+    void contactSteps(cw::Collider2D& hit);
+    void noContactSteps();
+    void stickerContact(bool onSticker);
+    void dentContact(bool onDent);
+    void makeStamp(cw::Vec2 at);
+    // Forced release when the input gate closes; runs once per press.
+    void OnMouse_Up();
+    void startInvokeVibration();
+    void vibrationFun();
+    void switchingToolFun();
+    void pickVariation(int row, ObjRef highlight);
+    void disableAllParticleVariations();
+
+    // Tap mode (hammer).
+    void tapModeUpdate();
+    void breakTheSelectedPiece();
+    void breakEffects();
+    void playHammerParticles();
+    void enableTapNow();
+
+    // Fixed-path mode (scraper).
+    void fixedPathModeUpdate();
+    void shakeStickerToRemove();
+
+    // Hand-offs to parts of the game that are not in the tree yet: the director's repair-stage operations
+    // and the rewarded lock of a jet button. Each logs "not built yet" once and does nothing else; a jet
+    // reads as unlocked.
+    void directorRemoveTheSticker();
+    void directorDisableTheScrapperTool(float afterSeconds);
+    void directorUpdatedProgressForHeatGun(const std::string& taskName, float moveTowardsValue, bool isFirstAttempt);
+    bool waitForAdIfVariationLocked(int row);
+    void unlockWaitingVariation();
+    void notBuiltYet(unsigned bit, const char* what);
+
+    bool soundOn() const;
+    bool hapticsOn() const;
+    void hapticPulse();
+    cw::Vec3 pointerWorld(cw::Vec2 screen, float depth) const;
+    float sampleFraction(cw::Animator& anim);
+
+    unsigned m_notBuiltLogged = 0; // bits of notBuiltYet already logged
+};
