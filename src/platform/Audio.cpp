@@ -74,6 +74,13 @@ void AudioSystem::halt(AudioSource& s) {
                     m_playing.end());
 }
 
+void AudioSystem::stopAll() {
+    const std::vector<Ref<AudioSource>> playing = m_playing;
+    for (auto& ref : playing)
+        if (AudioSource* s = ref.get()) halt(*s);
+    m_playing.clear();
+}
+
 void AudioSystem::update(float realDt) {
     if (m_paused) return;
     std::vector<AudioSource*> finished;

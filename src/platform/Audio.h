@@ -80,6 +80,8 @@ public:
     int playingCount() const { return int(m_playing.size()); }
 
     void update(float realDt);
+    // Stops every source now (engine teardown: the output may outlive the engine).
+    void stopAll();
 
 private:
     friend class AudioSource;

@@ -45,14 +45,14 @@ Engine::~Engine() {
         if (r.handle) r.handle.destroy();
     m_routines.clear();
     m_tweens.killAll(false);
+    m_audio->stopAll();
     std::vector<GameObject*> roots = m_roots;
     for (GameObject* o : roots) {
         std::vector<GameObject*> all;
         collectSubtree(o, all);
-        for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            for (auto& c : (*it)->m_components)
-                if (c->m_live) setLive(c.get(), false);
-        }
+        // No onDisable here: subsystems that listed a component are torn down below without reading it.
+        for (GameObject* x : all)
+            for (auto& c : x->m_components) c->m_live = false;
         for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
     }
     m_roots.clear();
@@ -367,9 +367,9 @@ void Engine::resumeRoutines(bool endOfFramePhase) {
         if (h.done()) {
             e.dead = true;
         } else {
+            // A routine that waits for the end of the frame again inside the end-of-frame phase resumes at
+            // the end of the next frame: this loop visits each entry once.
             armWait(e);
-            // A routine that waits for the end of the frame inside the end-of-frame phase goes on next frame.
-            if (endOfFramePhase && e.kind == WaitKind::EndOfFrame) e.kind = WaitKind::NextFrame;
         }
     }
     // Drop finished and stopped routines.

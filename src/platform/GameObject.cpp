@@ -114,9 +114,11 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
         m_localScale = local.lossyScale();
         m_localEuler = local.eulerAngles();
         const Vec3 p = local.translationPart();
-        m_worldDirty = true;
-        setLocalPosition(p);
+        if (m_rect) setLocalPosition(p); // the anchored position against the new parent's rect
+        else m_localPosition = p;
     }
+    // Through markTransformDirty, so the children are marked too: a rect's size (and so its children's
+    // anchor offsets) may follow the new parent even when its own world pose stays.
     markTransformDirty();
     m_engine->touchHierarchy();
     // Activity follows the new parent.
