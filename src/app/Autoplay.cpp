@@ -1,0 +1,163 @@
+#include "app/Autoplay.h"
+
+#include "director/GameController.h"
+#include "platform/Camera.h"
+#include "platform/SceneManager.h"
+#include "platform/ui/UiSystem.h"
+#include "tools/DragMyTool2D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+using namespace cw;
+
+namespace {
+constexpr float kStallSeconds = 60;
+constexpr float kStepWorld = 0.11f; // how far the pointer moves per frame, world units
+
+void collectProgressPieces(GameObject* o, std::vector<Vec2>& out) {
+    if (!o->activeInHierarchy()) return;
+    if (o->compareTag("soapColliders"))
+        if (auto* c = o->getComponent<Collider2D>(); c && c->enabled()) out.push_back(o->position().xy());
+    for (GameObject* ch : o->children()) collectProgressPieces(ch, out);
+}
+
+std::vector<DragMyTool2D*> toolsOf(GameController& g) {
+    std::vector<DragMyTool2D*> tools;
+    for (auto* r : {&g.washTool_initial, &g.soapTool, &g.washTool, &g.spunchTool, &g.brushTool, &g.blore_Tool,
+                    &g.HeatGunTool, &g.bodyFillerTool, &g.raigmarTool, &g.paintingTool, &g.polishingTool,
+                    &g.Hammer_Tool})
+        if (DragMyTool2D* t = r->get()) tools.push_back(t);
+    return tools;
+}
+} // namespace
+
+bool AutoplayBot::pressButton(GameObject* button) {
+    if (!button || !button->activeInHierarchy()) return false;
+    auto* b = button->getComponent<Button>();
+    if (!b || !b->interactable) return false;
+    Vec3 centre = button->position();
+    if (button->isRect()) centre = button->transformPoint(Vec3{(button->rectMin() + button->rectMax()) * 0.5f, 0});
+    const Vec2 screen = m_engine.camera().worldToScreen(centre.xy());
+    // Only press what the pointer really reaches (a fade or a panel may cover it).
+    if (m_engine.ui().raycast(screen) == nullptr) return false;
+    m_engine.input().queuePointer(PointerEvent::Kind::Down, screen);
+    m_engine.input().queuePointer(PointerEvent::Kind::Up, screen);
+    m_cooldownFrames = 30;
+    return true;
+}
+
+void AutoplayBot::releasePointer() {
+    if (!m_pointerDown) return;
+    m_engine.input().queuePointer(PointerEvent::Kind::Up, m_pointer);
+    m_pointerDown = false;
+    m_dragging = nullptr;
+    m_path.clear();
+}
+
+void AutoplayBot::dragTool(DragMyTool2D& tool) {
+    Camera& cam = m_engine.camera();
+    GameObject* toolObj = tool.gameObject();
+    GameObject* tip = tool.raycastPoint.get();
+    const Vec2 screen = cam.screenSize();
+    auto clampToBand = [&](Vec2 p) {
+        // Tools ignore the pointer above 0.9 of the screen height and below their working band.
+        return Vec2{std::clamp(p.x, 2.0f, screen.x - 2), std::clamp(p.y, screen.y * 0.22f, screen.y * 0.88f)};
+    };
+    if (!m_pointerDown || m_dragging != &tool) {
+        releasePointer();
+        m_pointer = clampToBand(cam.worldToScreen(toolObj->position().xy()));
+        m_engine.input().queuePointer(PointerEvent::Kind::Down, m_pointer);
+        m_pointerDown = true;
+        m_dragging = &tool;
+        m_path.clear();
+        return;
+    }
+    if (m_pathIndex >= m_path.size()) {
+        m_path.clear();
+        for (GameObject* r : m_engine.roots()) collectProgressPieces(r, m_path);
+        // Visit in rows, alternating direction, like a person wiping a car.
+        std::sort(m_path.begin(), m_path.end(), [](Vec2 a, Vec2 b) {
+            const int ra = int(std::floor(a.y / 0.25f)), rb = int(std::floor(b.y / 0.25f));
+            if (ra != rb) return ra > rb;
+            return (ra % 2 == 0) ? a.x < b.x : a.x > b.x;
+        });
+        if (m_path.empty()) {
+            // Nothing left to touch: keep wiping until the bar catches up.
+            const Vec2 p = toolObj->position().xy();
+            m_path = {p + Vec2{0.6f, 0}, p - Vec2{0.6f, 0}};
+        }
+        m_pathIndex = 0;
+    }
+    const Vec2 tipOffset = tip ? tip->position().xy() - toolObj->position().xy() : Vec2{};
+    const Vec2 targetWorld = m_path[m_pathIndex] - tipOffset;
+    const Vec2 currentWorld = cam.screenToWorld(m_pointer);
+    Vec2 d = targetWorld - currentWorld;
+    const float len = d.length();
+    Vec2 nextWorld = targetWorld;
+    if (len > kStepWorld) nextWorld = currentWorld + d * (kStepWorld / len);
+    else ++m_pathIndex;
+    m_pointer = clampToBand(cam.worldToScreen(nextWorld));
+    m_engine.input().queuePointer(PointerEvent::Kind::Move, m_pointer);
+}
+
+std::string AutoplayBot::stageName() const {
+    GameController* g = GameController::instance.get();
+    if (!g) return "no level director (scene \"" + m_engine.scenes().activeSceneName() + "\")";
+    for (DragMyTool2D* t : toolsOf(*g))
+        if (t->gameObject()->activeInHierarchy()) return "tool \"" + t->tool_name + "\"";
+    if (g->lvlMainMenuOBJ_withChar && g->lvlMainMenuOBJ_withChar->activeInHierarchy()) return "intro";
+    return "between stages";
+}
+
+void AutoplayBot::watchProgress() {
+    std::ostringstream sig;
+    sig << m_engine.scenes().activeSceneName() << '|' << m_engine.scenes().loadCount();
+    if (GameController* g = GameController::instance.get()) {
+        for (auto& f : g->tasksFillers)
+            if (f) sig << '|' << int(f->fillAmount * 1000);
+        sig << '|' << g->currentFillingAmount << '|' << g->isTaskComplete_forUpdate;
+        for (DragMyTool2D* t : toolsOf(*g)) sig << '|' << t->gameObject()->activeSelf() << t->isToolWorkingStart;
+        if (g->CarRamp) sig << '|' << int(g->CarRamp->anchoredPosition().y);
+        if (g->carObj) sig << '|' << int(g->carObj->anchoredPosition().x);
+    }
+    const double now = m_engine.time().time;
+    if (sig.str() != m_lastSignature) {
+        m_lastSignature = sig.str();
+        m_lastProgressTime = now;
+    } else if (now - m_lastProgressTime > kStallSeconds) {
+        m_status = Status::Stalled;
+        m_message = "autoplay: no progress for 60 s at " + stageName();
+    }
+}
+
+void AutoplayBot::beforeFrame() {
+    if (m_status != Status::Running) return;
+    watchProgress();
+    if (m_status != Status::Running) return;
+    GameController* g = GameController::instance.get();
+    if (!g) return;
+    if (m_cooldownFrames > 0) {
+        --m_cooldownFrames;
+        return;
+    }
+    if (g->nextBtn && g->nextBtn->activeInHierarchy()) {
+        releasePointer();
+        ++m_levelsDone;
+        m_status = Status::Done;
+        m_message = "autoplay: the next button of \"" + m_engine.scenes().activeSceneName() + "\" is shown";
+        return;
+    }
+    // The intro: press the wash button, or the accept button.
+    if (!m_pointerDown && (pressButton(g->washItBtn.get()) || pressButton(g->acceptBtn.get()))) return;
+    // A task in progress: drag its tool.
+    if (!g->isTaskComplete_forUpdate && !g->restrict2DDragMovement) {
+        for (DragMyTool2D* t : toolsOf(*g))
+            if (t->gameObject()->activeInHierarchy() && t->isToolWorkingStart) {
+                dragTool(*t);
+                return;
+            }
+    }
+    releasePointer();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The autoplay bot: plays a level as a person would, through the pointer only. It presses the intro's
+// accept control, then drags each live tool so that its working tip sweeps over every progress piece
+// still on the car, until the level shows its next button.
+#include "platform/Engine.h"
+
+#include <string>
+#include <vector>
+
+class DragMyTool2D;
+
+class AutoplayBot {
+public:
+    enum class Status { Running, Done, Stalled };
+    AutoplayBot(cw::Engine& engine, int levels) : m_engine(engine), m_levels(levels) {}
+
+    // Queues the pointer input of the coming frame.
+    void beforeFrame();
+    Status status() const { return m_status; }
+    const std::string& message() const { return m_message; }
+    int levelsDone() const { return m_levelsDone; }
+
+private:
+    bool pressButton(cw::GameObject* button);
+    void dragTool(DragMyTool2D& tool);
+    void releasePointer();
+    void watchProgress();
+    std::string stageName() const;
+
+    cw::Engine& m_engine;
+    int m_levels;
+    int m_levelsDone = 0;
+    Status m_status = Status::Running;
+    std::string m_message;
+    bool m_pointerDown = false;
+    int m_cooldownFrames = 0;
+    cw::Vec2 m_pointer{};
+    std::vector<cw::Vec2> m_path;  // world points the tool tip should visit
+    size_t m_pathIndex = 0;
+    const DragMyTool2D* m_dragging = nullptr;
+    // Stall detection: the game time of the last visible progress.
+    double m_lastProgressTime = 0;
+    std::string m_lastSignature;
+};
