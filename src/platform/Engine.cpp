@@ -252,6 +252,7 @@ void Engine::step(float realSeconds) {
     m_time.time += m_time.deltaTime;
     m_time.realTime += m_time.unscaledDeltaTime;
     const uint64_t frame = m_time.frameCount;
+    m_tweens.beginFrame(frame);
 
     m_input.beginFrame();
     m_ui->processPointer();

@@ -233,15 +233,20 @@ void TweenManager::finish(TweenRec& t, bool runCallback) {
     if (!m_updating) compact();
 }
 
+// Elapsed and delay times are float sums of frame times: sixty steps of 1/60 s add up to 0.9999997.
+// Within this much of its end a loop or a delay counts as done, so a 1 s tween ends on the same frame
+// as a 1 s delayed call (whose clock is a double) instead of one frame later.
+constexpr float kEndEpsilon = 1e-5f;
+
 void TweenManager::advance(TweenRec& t, float dt) {
     if (t.delayLeft > 0) {
         t.delayLeft -= dt;
-        if (t.delayLeft > 0) return;
-        dt = -t.delayLeft;
+        if (t.delayLeft > kEndEpsilon) return;
+        dt = std::max(0.0f, -t.delayLeft);
         t.delayLeft = 0;
     }
     startIfNeeded(t);
-    if (t.duration <= 0) {
+    if (t.duration <= kEndEpsilon) { // no time to spend: straight to the end (never loops for ever here)
         t.loopsDone = t.loops < 0 ? 0 : t.loops - 1;
         t.elapsed = 0;
         applyAt(t, t.loops < 0 ? 0 : t.loops - 1, 1.0f);
@@ -249,14 +254,14 @@ void TweenManager::advance(TweenRec& t, float dt) {
         return;
     }
     t.elapsed += dt;
-    while (t.elapsed >= t.duration) {
+    while (t.elapsed + kEndEpsilon >= t.duration) {
         if (t.loops >= 0 && t.loopsDone + 1 >= t.loops) {
             applyAt(t, t.loopsDone, 1.0f);
             t.elapsed = t.duration;
             t.completed = true;
             return;
         }
-        t.elapsed -= t.duration;
+        t.elapsed = std::max(0.0f, t.elapsed - t.duration);
         ++t.loopsDone;
         if (t.loopType == LoopType::Restart) applyAt(t, 0, 0.0f);
         if (t.onStep) {
