@@ -101,26 +101,31 @@ void ParticleSystem::simulate(float dt) {
     m_particles.resize(w);
     if (!m_playing) return;
     // Emit.
-    const float before = m_cycleTime;
     m_cycleTime += dt;
     if (m_emission) {
         m_emitDebt += rateOverTime * dt;
         const int n = int(m_emitDebt);
         m_emitDebt -= float(n);
         emit(n);
-        for (; m_nextBurst < bursts.size(); ++m_nextBurst) {
-            if (bursts[m_nextBurst].time > m_cycleTime) break;
-            if (bursts[m_nextBurst].time >= before || before == 0) emit(bursts[m_nextBurst].count);
-        }
     }
+    runBursts();
     if (m_cycleTime >= duration) {
         if (looping) {
+            // The next cycle starts inside this frame: its bursts up to the time already spent in it
+            // (a burst at 0 included) belong to this frame too.
             m_cycleTime = std::fmod(m_cycleTime, std::max(duration, 1e-3f));
             m_nextBurst = 0;
+            runBursts();
         } else {
             m_playing = false;
         }
     }
+}
+
+void ParticleSystem::runBursts() {
+    // Bursts in time order; those passed while emission was off are skipped, not saved up.
+    for (; m_nextBurst < bursts.size() && bursts[m_nextBurst].time <= m_cycleTime; ++m_nextBurst)
+        if (m_emission) emit(bursts[m_nextBurst].count);
 }
 
 void ParticleSystemRegistry::add(ParticleSystem* p) { m_live.push_back(p); }

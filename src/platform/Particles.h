@@ -75,6 +75,7 @@ protected:
 
 private:
     void spawnOne();
+    void runBursts();
     std::vector<Particle> m_particles;
     Random m_rng;
     float m_cycleTime = 0;
