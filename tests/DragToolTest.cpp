@@ -70,7 +70,8 @@ struct Level {
             return o;
         };
         tool->isToolWorkingStart = true;
-        for (auto* s : soap) tool->collidersOBJ.push_back(s);
+        for (auto* s : soap)
+            tool->collidersOBJ.push_back(s);
     }
     ~Level() { dontDestroyCanvas::isAnyPanelOpen = false; }
 
@@ -95,7 +96,8 @@ struct Level {
     int stamps() const { return clones->childCount(); }
     int forcedReleases() const {
         int n = 0;
-        for (auto& l : h.logLines()) n += l.text == "On_Mouse_Up";
+        for (auto& l : h.logLines())
+            n += l.text == "On_Mouse_Up";
         return n;
     }
 };
@@ -224,7 +226,7 @@ TEST(DragToolMove, ClampBoxOrXOnly) {
     };
     const Vec3 start{1.43f, -1.766f, 0};
     const Case cases[] = {
-        {false, {2.7f, 4.5f}, {2.2f, 2.0f, 0}},   // top-right corner of the box
+        {false, {2.7f, 4.5f}, {2.2f, 2.0f, 0}},     // top-right corner of the box
         {false, {-2.7f, -4.5f}, {-2.2f, -3.3f, 0}}, // bottom-left
         {false, {0.5f, -1.0f}, {0.5f, -1.0f, 0}},   // inside: follows the pointer
         {true, {2.7f, 1.0f}, {2.7f, start.y, 0}},   // x only, and no clamping at all
@@ -252,7 +254,8 @@ TEST(DragToolContact, ProgressColliderSwitchesOffAndCountsOnce) {
         lv.tipTo({x, 0.5f});
         lv.h.step();
     }
-    for (auto* s : lv.soap) EXPECT_FALSE(s->activeSelf());
+    for (auto* s : lv.soap)
+        EXPECT_FALSE(s->activeSelf());
     EXPECT_NEAR(lv.gc->currentFillingAmount, 1.0f, 1e-5f);
 }
 
@@ -409,7 +412,8 @@ TEST(DragToolFeedback, SoundAndHapticsFollowTheirSettings) {
         lv.h.advance(1);
 
         const auto& plays = lv.h.engine().audio().plays();
-        const std::string label = "sound " + std::to_string(c.sound) + " haptics " + std::to_string(c.haptics);
+        const std::string label =
+            "sound " + std::to_string(c.sound) + " haptics " + std::to_string(c.haptics);
         if (c.sound == 0) {
             EXPECT_EQ(plays.size(), 3u) << label;
             EXPECT_TRUE(particles) << label;
@@ -425,7 +429,8 @@ TEST(DragToolFeedback, SoundAndHapticsFollowTheirSettings) {
             for (size_t i = 0; i < pulses.size(); ++i) {
                 EXPECT_EQ(pulses[i].milliseconds, 50);
                 if (i) {
-                    EXPECT_NEAR(pulses[i].atGameTime - pulses[i - 1].atGameTime, 0.15, 1.0 / 60 + 1e-6) << label;
+                    EXPECT_NEAR(pulses[i].atGameTime - pulses[i - 1].atGameTime, 0.15, 1.0 / 60 + 1e-6)
+                        << label;
                 }
             }
         } else {
@@ -479,7 +484,7 @@ TEST(DragToolFeedback, SpinnerRampsTowardsSixtyWhilePressedAndOneWhenReleased) {
     auto* spin = wheel->addComponent<carTyresRotate>();
     spin->carTyreSpeed = 1;
     lv.tool->rotatingobjsForTool = spin;
-    lv.tool->rotatingobj_press_speed = 30;   // per second
+    lv.tool->rotatingobj_press_speed = 30; // per second
     lv.tool->rotatingobj_release_speed = 120;
     lv.pressAtTool();
     lv.h.advance(1);
@@ -636,7 +641,9 @@ TEST(DragToolHammer, FirstBlowBreaksTheFirstPieceWhereTheHammerStandsThenTapsFly
     lv.gc->canvasObj = canvasObj;
     GameObject* firstPiece = e.createObject("firstPiece");
     lv.gc->hammerFirstBreakPiece = firstPiece;
-    hammer.prefab_hammerBreakParticles = [](Engine& en, GameObject* parent) { return en.createObject("burst", parent); };
+    hammer.prefab_hammerBreakParticles = [](Engine& en, GameObject* parent) {
+        return en.createObject("burst", parent);
+    };
     hammer.crackPrefab = [](Engine& en, GameObject* parent) { return en.createObject("crack", parent); };
     GameObject* glass = e.createObject("glass");
     glass->setTag("glassPiece");
@@ -672,19 +679,22 @@ TEST(DragToolHammer, HeatGunFinishClosesTheDentAndHidesTheBones) {
     Level lv;
     Engine& e = lv.h.engine();
     GameObject* bones[4];
-    for (auto*& b : bones) b = e.createObject("bone");
+    for (auto*& b : bones)
+        b = e.createObject("bone");
     lv.tool->hole_bone_1 = bones[0];
     lv.tool->hole_bone_2 = bones[1];
     lv.tool->hole_bone_3 = bones[2];
     lv.tool->hole_bone_4 = bones[3];
     lv.tool->heatGunProcessDone();
     lv.h.advance(0.45f);
-    for (auto* b : bones) EXPECT_TRUE(b->activeSelf());
+    for (auto* b : bones)
+        EXPECT_TRUE(b->activeSelf());
     lv.h.advance(0.1f);
     EXPECT_NEAR(deltaAngle(bones[2]->localEulerAngles().z, 141), 0, 1e-3f); // the later tween wins
     EXPECT_NEAR(deltaAngle(bones[0]->localEulerAngles().z, -37), 0, 1e-3f);
     EXPECT_NEAR(deltaAngle(bones[1]->localEulerAngles().z, -40), 0, 1e-3f);
-    for (auto* b : bones) EXPECT_FALSE(b->activeSelf());
+    for (auto* b : bones)
+        EXPECT_FALSE(b->activeSelf());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The small scene effects: spinner, hammer burst, leaf, animation events receiver, background sound marker.
+#include "tools/SmallEffects.h"
 #include "director/GameController.h"
 #include "platform/SceneManager.h"
 #include "platform/backend/headless/Harness.h"
 #include "shell/SavedState.h"
-#include "tools/SmallEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,9 @@ using namespace cw;
 
 namespace {
 
-float zOf(const GameObject* o) { return o->localEulerAngles().z; }
+float zOf(const GameObject* o) {
+    return o->localEulerAngles().z;
+}
 
 TEST(Spinner, TurnsOneAndAHalfTimesItsSpeedPerFrameOnlyWhileTheCarMoves) {
     struct Case {
@@ -90,7 +92,8 @@ TEST(HammerBurst, ThrowsEveryPieceAndDestroysItselfAfterThreeSeconds) {
         EXPECT_TRUE(obj) << pieceCount;
         h.advance(0.15f);
         EXPECT_FALSE(obj) << pieceCount;
-        for (auto& p : pieces) EXPECT_FALSE(p);
+        for (auto& p : pieces)
+            EXPECT_FALSE(p);
     }
 }
 

@@ -18,10 +18,14 @@ Ref<DragMyTool2D> DragMyTool2D::instance;
 
 namespace {
 
-dontDestroyCanvas* canvas() { return dontDestroyCanvas::instance.get(); }
+dontDestroyCanvas* canvas() {
+    return dontDestroyCanvas::instance.get();
+}
 
 // Clamp that tolerates a box the scene set up inverted (min above max): the min edge wins.
-float clampTo(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
+float clampTo(float v, float lo, float hi) {
+    return std::max(lo, std::min(v, hi));
+}
 
 Routine timerAdOfferLater() {
     co_await waitSeconds(1);
@@ -81,7 +85,9 @@ DragMyTool2D::DragMyTool2D() {
     expose("CallBackFun_waterVariations", &DragMyTool2D::CallBackFun_waterVariations);
 }
 
-void DragMyTool2D::onAwake() { instance = this; }
+void DragMyTool2D::onAwake() {
+    instance = this;
+}
 
 void DragMyTool2D::onUpdate() {
     Input& in = engine().input();
@@ -95,9 +101,12 @@ void DragMyTool2D::onUpdate() {
         return;
     }
 
-    if (isFixedPathMovement) fixedPathModeUpdate();
-    else if (is_hammer_tool) tapModeUpdate();
-    else dragModeUpdate();
+    if (isFixedPathMovement)
+        fixedPathModeUpdate();
+    else if (is_hammer_tool)
+        tapModeUpdate();
+    else
+        dragModeUpdate();
 }
 
 void DragMyTool2D::OnMouse_Up() {
@@ -114,7 +123,8 @@ void DragMyTool2D::OnMouse_Up() {
     }
     if (dentAnim) {
         dentAnim->setFloat("speedMultiplier", 0);
-        if (gameController_OBJ && gameController_OBJ->dentSound_loop) gameController_OBJ->dentSound_loop->stop();
+        if (gameController_OBJ && gameController_OBJ->dentSound_loop)
+            gameController_OBJ->dentSound_loop->stop();
     }
     if (toolSound) toolSound->stop();
 }
@@ -125,8 +135,10 @@ void DragMyTool2D::spinRotatingObj() {
     if (!rotatingobjsForTool) return;
     carTyresRotate& spinner = *rotatingobjsForTool;
     const float dt = engine().time().deltaTime;
-    if (isToolPress) spinner.carTyreSpeed = moveTowards(spinner.carTyreSpeed, 60, rotatingobj_press_speed * dt);
-    else spinner.carTyreSpeed = moveTowards(spinner.carTyreSpeed, 1, rotatingobj_release_speed * dt);
+    if (isToolPress)
+        spinner.carTyreSpeed = moveTowards(spinner.carTyreSpeed, 60, rotatingobj_press_speed * dt);
+    else
+        spinner.carTyreSpeed = moveTowards(spinner.carTyreSpeed, 1, rotatingobj_release_speed * dt);
 }
 
 void DragMyTool2D::dragModeUpdate() {
@@ -165,7 +177,9 @@ void DragMyTool2D::dragModeUpdate() {
         // inf/NaN into the bar speed, so it reads as no speed.
         const float divisor = gc ? gc->deltaTime : 0.0f;
         draggingSpeed = divisor != 0 ? distance(cur, lastPosition) / divisor : 0.0f;
-        if (gc) gc->dragging_speed = dividedFactorForDraggingSpeed != 0 ? draggingSpeed / dividedFactorForDraggingSpeed : 0.0f;
+        if (gc)
+            gc->dragging_speed =
+                dividedFactorForDraggingSpeed != 0 ? draggingSpeed / dividedFactorForDraggingSpeed : 0.0f;
         lastPosition = cur;
 
         if (isSoundOnDrag) {
@@ -216,15 +230,18 @@ void DragMyTool2D::contactQuery() {
     // A zero-length ray from the tip: the topmost collider containing it (rayCastLength has no effect).
     Collider2D* hit = engine().physics().overlapPoint(raycastPoint->position().xy());
     hit_1 = hit;
-    if (hit) contactSteps(*hit);
-    else noContactSteps();
+    if (hit)
+        contactSteps(*hit);
+    else
+        noContactSteps();
 }
 
 void DragMyTool2D::contactSteps(Collider2D& hit) {
     GameObject* obj = hit.gameObject();
     GameController* gc = gameController_OBJ.get();
 
-    if (!waterHitParticle.empty() && waterHitParticle.front() && !waterHitParticle.front()->emissionEnabled()) {
+    if (!waterHitParticle.empty() && waterHitParticle.front() &&
+        !waterHitParticle.front()->emissionEnabled()) {
         logDebug("EN_ABLED");
         for (auto& p : waterHitParticle)
             if (p) p->setEmission(true);
@@ -256,7 +273,8 @@ void DragMyTool2D::contactSteps(Collider2D& hit) {
 }
 
 void DragMyTool2D::noContactSteps() {
-    if (!waterHitParticle.empty() && waterHitParticle.front() && waterHitParticle.front()->emissionEnabled()) {
+    if (!waterHitParticle.empty() && waterHitParticle.front() &&
+        waterHitParticle.front()->emissionEnabled()) {
         logDebug("DIS_ABLED");
         for (auto& p : waterHitParticle)
             if (p) p->setEmission(false);
@@ -267,7 +285,8 @@ void DragMyTool2D::noContactSteps() {
     }
     if (stickerAnimator) stickerAnimator->setEnabled(false);
     if (dentAnim) {
-        if (gameController_OBJ && gameController_OBJ->dentSound_loop) gameController_OBJ->dentSound_loop->stop();
+        if (gameController_OBJ && gameController_OBJ->dentSound_loop)
+            gameController_OBJ->dentSound_loop->stop();
         dentAnim->setFloat("speedMultiplier", 0);
     }
 }
@@ -363,7 +382,8 @@ void DragMyTool2D::startInvokeVibration() {
         toolAnim->setEnabled(true);
         if (isPressReleaseAnim) toolAnim->play("press_anim");
     }
-    if (gameController_OBJ && gameController_OBJ->draggingTutorial) gameController_OBJ->draggingTutorial->setActive(false);
+    if (gameController_OBJ && gameController_OBJ->draggingTutorial)
+        gameController_OBJ->draggingTutorial->setActive(false);
     // First pulse now, then every 0.15 s of game time while pressed.
     cancelInvoke("vibrationFun");
     invokeRepeating("vibrationFun", 0, 0.15f);
@@ -393,7 +413,9 @@ void DragMyTool2D::stopInvokeVibration() {
     cancelInvoke("vibrationFun");
 }
 
-void DragMyTool2D::vibrationFun() { hapticPulse(); }
+void DragMyTool2D::vibrationFun() {
+    hapticPulse();
+}
 
 // --- 4. operations the director calls around a task -------------------------------------------
 
@@ -494,9 +516,15 @@ void DragMyTool2D::hide_waterVariationsPanel() {
     tween::anchorPosY(VariationsPanel_WaterGun.get(), -900, 1);
 }
 
-void DragMyTool2D::WaterGunVariation_1(ObjRef highlight) { pickVariation(0, highlight); }
-void DragMyTool2D::WaterGunVariation_2(ObjRef highlight) { pickVariation(1, highlight); }
-void DragMyTool2D::WaterGunVariation_3(ObjRef highlight) { pickVariation(2, highlight); }
+void DragMyTool2D::WaterGunVariation_1(ObjRef highlight) {
+    pickVariation(0, highlight);
+}
+void DragMyTool2D::WaterGunVariation_2(ObjRef highlight) {
+    pickVariation(1, highlight);
+}
+void DragMyTool2D::WaterGunVariation_3(ObjRef highlight) {
+    pickVariation(2, highlight);
+}
 
 void DragMyTool2D::pickVariation(int row, ObjRef highlight) {
     if (!highlight || highlight->activeSelf()) return; // this jet is already chosen
@@ -555,8 +583,10 @@ void DragMyTool2D::tapModeUpdate() {
             if (indicator_textAnim) indicator_textAnim->play("closeIndiAnim");
             peiceToBreak = obj;
         } else {
-            if (obj->compareTag("carOBJ")) startRoutine(playLater(soundHitOnIron, 0.05f));
-            else if (obj->compareTag("wallOBJ")) startRoutine(playLater(soundHitOnWall, 0.05f));
+            if (obj->compareTag("carOBJ"))
+                startRoutine(playLater(soundHitOnIron, 0.05f));
+            else if (obj->compareTag("wallOBJ"))
+                startRoutine(playLater(soundHitOnWall, 0.05f));
             peiceToBreak.reset();
         }
     }
@@ -621,7 +651,8 @@ void DragMyTool2D::breakTheSelectedPiece() {
 
 void DragMyTool2D::breakEffects() {
     if (soundOn() && !randomSounds.empty()) {
-        const Ref<AudioSource>& s = randomSounds[size_t(engine().random().range(0, int(randomSounds.size())))];
+        const Ref<AudioSource>& s =
+            randomSounds[size_t(engine().random().range(0, int(randomSounds.size())))];
         if (s) s->play();
     }
     hapticPulse();
@@ -736,7 +767,9 @@ void DragMyTool2D::notBuiltYet(unsigned bit, const char* what) {
     logWarning(std::string("DragMyTool2D: ") + what + " not built yet");
 }
 
-void DragMyTool2D::directorRemoveTheSticker() { notBuiltYet(kRemoveTheSticker, "GameController::removeTheSticker"); }
+void DragMyTool2D::directorRemoveTheSticker() {
+    notBuiltYet(kRemoveTheSticker, "GameController::removeTheSticker");
+}
 
 void DragMyTool2D::directorDisableTheScrapperTool(float) {
     notBuiltYet(kDisableTheScrapperTool, "GameController::disableTheScrapperTool");
@@ -757,8 +790,12 @@ void DragMyTool2D::unlockWaitingVariation() {
 
 // --- helpers -----------------------------------------------------------------------------------
 
-bool DragMyTool2D::soundOn() const { return SavedState::soundOn(engine().prefs()); }
-bool DragMyTool2D::hapticsOn() const { return SavedState::hapticsOn(engine().prefs()); }
+bool DragMyTool2D::soundOn() const {
+    return SavedState::soundOn(engine().prefs());
+}
+bool DragMyTool2D::hapticsOn() const {
+    return SavedState::hapticsOn(engine().prefs());
+}
 
 void DragMyTool2D::hapticPulse() {
     if (hapticsOn()) engine().services().vibrate(50);

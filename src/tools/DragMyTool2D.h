@@ -58,28 +58,30 @@ public:
     bool isSprayGun = false;           // stamps grow from zero instead of from half size
     bool isBuffTool = false;           // wipes away "paintingSpray" objects it touches
     cw::Ref<cw::Animator> scrapperAnim;
-    // Lower edge of the working band as a fraction of the screen height (0.2 while the variations panel is up).
+    // Lower edge of the working band, fraction of the screen height (0.2 while the variations panel is up).
     float minRestrictArea = 0;
     bool isSoundOnDrag = false;         // the drag sound plays only while the tool moves faster than 0.2
     bool isSoundWithFadeEffect = false; // toolSound fades in on press and out on release
     bool isRandonSound = false;         // the drag sound is taken at random from randomSounds
     float fadeEffect_limit = 1;         // volume the fade-in reaches
-    cw::Ref<GameController> gameController_OBJ; // required
+    cw::Ref<GameController> gameController_OBJ;         // required
     std::vector<cw::Ref<cw::AudioSource>> randomSounds; // drag sounds; the hammer's glass-break sounds
     ObjRef toolIndicator;
     cw::Ref<cw::AudioSource> toolSound;
-    cw::Ref<cw::AudioSource> toolSound_switch;     // once when the pointer goes down
+    cw::Ref<cw::AudioSource> toolSound_switch;      // once when the pointer goes down
     cw::Ref<cw::AudioSource> toolSound_whenCollide; // while the tip is on the car body
     bool playParticlesOnCollider = false;           // toolParticles only on car-body contact
     cw::Ref<cw::ParticleSystem> toolParticles;
     bool isPressReleaseAnim = false; // toolAnim has "press_anim" and "release_anim"
     cw::Ref<cw::Animator> toolAnim;
-    cw::Ref<cw::ParticleSystem> particlesToMoveWithRaycastPoint; // started at pointer down, never stopped here
-    ObjRef raycastPoint;         // the working tip; without it there is no contact
-    cw::Vec3 mouse_position{};   // tool's screen point at pointer down; z is the kept depth (orthographic: unused)
+    // Started at pointer down, never stopped here.
+    cw::Ref<cw::ParticleSystem> particlesToMoveWithRaycastPoint;
+    ObjRef raycastPoint; // the working tip; without it there is no contact
+    // Tool's screen point at pointer down; z is the kept depth (the camera is orthographic: unused).
+    cw::Vec3 mouse_position{};
     bool isDragging = false;
-    cw::Vec3 offset{};           // tool position minus the pointer's world point at pointer down
-    cw::Vec3 curScreenPoint{};   // scratch: pointer point, the tool's new position, the hammer's tap point
+    cw::Vec3 offset{};             // tool position minus the pointer's world point at pointer down
+    cw::Vec3 curScreenPoint{};     // scratch: pointer point, the tool's new position, the hammer's tap point
     cw::Ref<cw::Collider2D> hit_1; // result of the last contact query
     float rayCastLength = 10;
     cw::Prefab prefabToInstantiate; // the stamp template
@@ -107,7 +109,7 @@ public:
     cw::Ref<cw::AudioSource> soundHitOnIron;
     cw::Ref<cw::AudioSource> soundHitOnWall;
     cw::Vec3 tempPosVector{};
-    float screenHeight = 0;       // pointer height over screen height, this frame
+    float screenHeight = 0;        // pointer height over screen height, this frame
     bool isMouse_up_called = true; // a release is owed: the next forced release runs
     ObjRef peiceToBreak;
     cw::Ref<cw::Animator> tapToolAnim;
@@ -167,7 +169,7 @@ protected:
     void onUpdate() override;
 
 private:
-    // Drag mode, frame steps 4-9.
+    // Drag mode: spinner, gates, press, move and contact, release.
     void dragModeUpdate();
     void spinRotatingObj();
     void contactQuery();
@@ -200,7 +202,8 @@ private:
     // reads as unlocked.
     void directorRemoveTheSticker();
     void directorDisableTheScrapperTool(float afterSeconds);
-    void directorUpdatedProgressForHeatGun(const std::string& taskName, float moveTowardsValue, bool isFirstAttempt);
+    void directorUpdatedProgressForHeatGun(const std::string& taskName, float moveTowardsValue,
+                                           bool isFirstAttempt);
     bool waitForAdIfVariationLocked(int row);
     void unlockWaitingVariation();
     void notBuiltYet(unsigned bit, const char* what);

@@ -23,7 +23,9 @@ void carTyresRotate::onDisable() {
 
 // --- hammerBreakParticles ----------------------------------------------------------------------
 
-hammerBreakParticles::hammerBreakParticles() { expose("destrotTheObj", &hammerBreakParticles::destrotTheObj); }
+hammerBreakParticles::hammerBreakParticles() {
+    expose("destrotTheObj", &hammerBreakParticles::destrotTheObj);
+}
 
 void hammerBreakParticles::onEnable() {
     invoke("destrotTheObj", 3);
@@ -36,11 +38,15 @@ void hammerBreakParticles::onEnable() {
     }
 }
 
-void hammerBreakParticles::destrotTheObj() { engine().destroy(gameObject()); }
+void hammerBreakParticles::destrotTheObj() {
+    engine().destroy(gameObject());
+}
 
 // --- leafScript --------------------------------------------------------------------------------
 
-leafScript::leafScript() { expose("destroyIt", &leafScript::destroyIt); }
+leafScript::leafScript() {
+    expose("destroyIt", &leafScript::destroyIt);
+}
 
 void leafScript::onEnable() {
     if (gameController_OBJ) gameController_OBJ->UpdateMyProgressBar(1);
@@ -64,7 +70,9 @@ void leafScript::OnEnable_Fun() {
     body.addForce({float(a * s), r * float(s)}, ForceMode2D::Impulse);
 }
 
-void leafScript::destroyIt() { engine().destroy(gameObject()); }
+void leafScript::destroyIt() {
+    engine().destroy(gameObject());
+}
 
 // --- AnimationEventsScript ---------------------------------------------------------------------
 

@@ -36,7 +36,8 @@ public:
     // Scene content: the glass pieces of one burst.
     std::vector<cw::Ref<cw::Rigidbody2D>> pieces;
 
-    // Destroys the burst's own object with all its pieces (delayed call "destrotTheObj", 3 s after the burst).
+    // Destroys the burst's own object with all its pieces (delayed call "destrotTheObj", 3 s after the
+    // burst).
     void destrotTheObj();
 
 protected:
@@ -51,7 +52,7 @@ public:
     // Scene content.
     cw::Ref<GameController> gameController_OBJ;
     cw::Ref<cw::Rigidbody2D> RB;
-    float minValue = 0, maxValue = 0;          // range of the spin torque
+    float minValue = 0, maxValue = 0;           // range of the spin torque
     int min_forceValue = 0, max_forceValue = 0; // range of the throw strength (top excluded)
 
     // The leaf is knocked off: called by the drag tool on every contact, right after it enables this
