@@ -1,0 +1,27 @@
+// Scene registration and the autoplay helpers.
+#include "scenes/Scenes.h"
+
+#include "platform/GameObject.h"
+#include "platform/Physics2D.h"
+#include "platform/SceneManager.h"
+#include "tools/DragMyTool2D.h"
+
+void registerScenes(cw::Engine& engine) { engine.scenes().registerScene(scenes::kLevel1, scenes::buildLevel1); }
+
+std::vector<cw::Vec2> liveProgressTargets(const DragMyTool2D& tool) {
+    std::vector<cw::Vec2> out;
+    for (const auto& cell : tool.collidersOBJ) {
+        cw::GameObject* o = cell.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        const auto* box = o->getComponent<cw::BoxCollider2D>();
+        const cw::Vec2 local = box ? box->offset : cw::Vec2{};
+        out.push_back(o->transformPoint(cw::Vec3{local, 0}).xy());
+    }
+    return out;
+}
+
+cw::Vec2 pointerForToolTip(const DragMyTool2D& tool, cw::Vec2 tipWorld) {
+    const cw::Vec2 toolPos = tool.gameObject()->position().xy();
+    const cw::Vec2 tipPos = tool.raycastPoint ? tool.raycastPoint->position().xy() : toolPos;
+    return tipWorld - (tipPos - toolPos);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The game's scenes, each built in code by name, and the helpers an autoplay bot needs to play them.
+#include "platform/Engine.h"
+#include "platform/Math.h"
+
+#include <vector>
+
+class DragMyTool2D;
+
+namespace scenes {
+
+inline constexpr const char* kLevel1 = "ZevOzad_Level1 (New)";
+
+// Level 1: wash bay, ramp up, first water gun, soap, final water gun, ramp down, completion.
+void buildLevel1(cw::Engine& engine);
+
+} // namespace scenes
+
+// Registers every scene built so far. Levels not built yet are not registered: loading one is logged
+// and changes nothing.
+void registerScenes(cw::Engine& engine);
+
+// --- autoplay helpers ---
+
+// World points the tool's tip still has to visit to finish its task: the centres of its progress
+// colliders that are active (each counts once and is switched off when touched).
+std::vector<cw::Vec2> liveProgressTargets(const DragMyTool2D& tool);
+
+// The pointer's world point that puts the tool's tip on `tipWorld`, for a drag that was pressed on the
+// tool's own position (then the tool follows the pointer exactly, inside its clamp box).
+cw::Vec2 pointerForToolTip(const DragMyTool2D& tool, cw::Vec2 tipWorld);
