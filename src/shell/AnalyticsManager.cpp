@@ -9,6 +9,9 @@
 namespace {
 
 struct FileSink {
+    explicit FileSink(std::FILE* f) : file(f) {}
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
     std::FILE* file;
     ~FileSink() {
         if (file) std::fclose(file);
@@ -79,7 +82,7 @@ bool AnalyticsManager::addFileSink(const std::string& path, std::string* error) 
         if (error) *error = "cannot open the event log " + path + " for writing";
         return false;
     }
-    state().files.push_back(std::make_unique<FileSink>(FileSink{f}));
+    state().files.push_back(std::make_unique<FileSink>(f));
     return true;
 }
 
