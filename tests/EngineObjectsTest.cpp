@@ -179,6 +179,22 @@ TEST_F(EngineObjects, DestroyTakesEffectAtFrameEndAndHandlesThenReadAbsent) {
     EXPECT_EQ(2u, e.roots().size());
 }
 
+// A component destroyed by a sibling's onDisable or onDestroy while their object was being destroyed
+// never got its own onDestroy.
+TEST_F(EngineObjects, ComponentDestroyedBySiblingDuringObjectDestroyStillGetsItsOnDestroy) {
+    GameObject* o = e.createObject("o");
+    Probe* a = probe(o, "a");
+    Probe* b = probe(o, "b");
+    Probe* c = probe(o, "c");
+    a->atDisable = [&](Probe&) { e.destroy(b); };
+    a->atDestroy = [&](Probe&) { e.destroy(c); };
+    log.clear();
+    e.destroy(o);
+    h.step();
+    EXPECT_EQ("a.update b.update c.update a.disable b.disable c.disable a.destroy b.destroy c.destroy",
+              log.joined().substr(log.joined().find("a.update")));
+}
+
 TEST_F(EngineObjects, DestroyedComponentLeavesItsObjectAlive) {
     GameObject* o = e.createObject("o");
     Probe* p = probe(o, "p");

@@ -149,6 +149,18 @@ TEST_F(EngineTime, CallCancelledByAnEarlierCallOfTheSameFrameNeverRuns) {
     EXPECT_EQ(1, late);
 }
 
+// A call that asked for itself again with no delay ran again within the same frame, for ever.
+TEST_F(EngineTime, CallAskedForDuringTheCallsPhaseWaitsForTheNextFrame) {
+    p->exposeCall("again", [this] {
+        if (++pings < 100) p->invoke("again", 0);
+    });
+    p->invoke("again", 0);
+    h.step();
+    EXPECT_EQ(1, pings);
+    h.step(3);
+    EXPECT_EQ(4, pings) << "once per frame";
+}
+
 TEST_F(EngineTime, UnregisteredNameIsLoggedNotCalled) {
     p->invoke("nope", 0);
     p->invokeRepeating("nopeEither", 0, 1);

@@ -50,6 +50,7 @@ private:
     bool m_awakened = false;
     bool m_live = false;      // onEnable ran without a matching onDisable
     bool m_destroyed = false; // destroy requested
+    bool m_destroyNotified = false; // onDestroy ran (or is running)
 };
 
 struct Routine;

@@ -408,7 +408,10 @@ void Engine::destroyComponentNow(Component* c) {
         stopRoutines(b);
         m_scheduler.cancelAll(b);
     }
-    if (c->m_awakened) c->onDestroy();
+    if (c->m_awakened && !c->m_destroyNotified) {
+        c->m_destroyNotified = true;
+        c->onDestroy();
+    }
     if (!ref) return;
     GameObject* o = c->m_owner;
     auto& list = o->m_components;
@@ -434,8 +437,10 @@ void Engine::destroyNow(GameObject* o) {
         if (GameObject* x = it->get())
             for (size_t i = 0; i < x->m_components.size(); ++i) {
                 Component* c = x->m_components[i].get();
-                if (c->m_awakened && !c->m_destroyed) {
-                    c->m_destroyed = true;
+                // Not m_destroyed: a sibling's callback may have asked to destroy this one meanwhile.
+                c->m_destroyed = true;
+                if (c->m_awakened && !c->m_destroyNotified) {
+                    c->m_destroyNotified = true;
                     c->onDestroy();
                 }
             }

@@ -66,8 +66,9 @@ bool Scheduler::isPending(const Behaviour* owner, std::string_view name) const {
 }
 
 void Scheduler::run(double now, uint64_t frame) {
-    // Items pushed while running (a repeat, or a call scheduled by a call) wait for a later frame when
-    // they are not due yet; a repeat that is already due waits for the next frame (once per frame).
+    // A repeat fires at most once per frame, and a call asked for while calls run (even one already
+    // due) waits for the next frame: a call that asks for itself with no delay would never end the loop.
+    const uint64_t lastSeqBefore = m_seq;
     std::vector<HeapItem> deferred;
     while (!m_heap.empty() && m_heap.top().due <= now) {
         const HeapItem item = m_heap.top();
@@ -83,7 +84,7 @@ void Scheduler::run(double now, uint64_t frame) {
             release(item.entry);
             continue;
         }
-        if (e.lastFiredFrame == frame) {
+        if (e.lastFiredFrame == frame || e.seq > lastSeqBefore) {
             deferred.push_back(item);
             continue;
         }

@@ -2,7 +2,8 @@
 // Delayed calls by name, keyed by owner and name, in scaled game time.
 // A call is due when the game clock reaches its time; due calls run in time order (ties: the order they
 // were scheduled). A repeating call that fell behind fires once per frame, and never after it was
-// cancelled. Calls die with their owner.
+// cancelled; a call asked for by a delayed call runs in a later frame at the earliest. Calls die with
+// their owner.
 #include "platform/Handle.h"
 
 #include <queue>

@@ -1,0 +1,128 @@
+// Input and the harness: the one pointer (presses and releases within a frame, position origin
+// bottom-left), the back key, the camera's screen mapping, and the harness's records of device calls.
+#include "EngineTesting.h"
+
+#include "platform/Camera.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cw::Vec2;
+
+class EngineInput : public ::testing::Test {
+protected:
+    cw::Harness h;
+    cw::Engine& e = h.engine();
+    const cw::Input& in = e.input();
+};
+
+TEST_F(EngineInput, PressAndReleaseInOneFrameAreBothReported) {
+    h.pointerDown({100, 200});
+    h.pointerUp({110, 210});
+    EXPECT_FALSE(in.pointerDown()) << "events apply at the next step";
+    h.step();
+    EXPECT_TRUE(in.pointerDown());
+    EXPECT_TRUE(in.pointerUp());
+    EXPECT_TRUE(in.pointerHeld()) << "held for the frame of a quick tap";
+    EXPECT_EQ(Vec2(110, 210), in.pointerPosition());
+    h.step();
+    EXPECT_FALSE(in.pointerDown() || in.pointerUp() || in.pointerHeld());
+}
+
+TEST_F(EngineInput, PointerGoesDownIsHeldMovesAndComesUp) {
+    struct Frame {
+        bool down, held, up;
+    };
+    h.pointerDown({10, 10});
+    h.step();
+    const Frame pressed{in.pointerDown(), in.pointerHeld(), in.pointerUp()};
+    h.pointerMove({40, 50});
+    h.step();
+    const Frame moved{in.pointerDown(), in.pointerHeld(), in.pointerUp()};
+    EXPECT_EQ(Vec2(40, 50), in.pointerPosition());
+    h.pointerUp({40, 50});
+    h.step();
+    const Frame released{in.pointerDown(), in.pointerHeld(), in.pointerUp()};
+    h.pointerMove({70, 80}); // hovering (a mouse) moves the position without a press
+    h.step();
+    EXPECT_TRUE(pressed.down && pressed.held && !pressed.up);
+    EXPECT_TRUE(!moved.down && moved.held && !moved.up);
+    EXPECT_TRUE(!released.down && !released.held && released.up);
+    EXPECT_EQ(Vec2(70, 80), in.pointerPosition());
+    EXPECT_FALSE(in.pointerHeld());
+}
+
+TEST_F(EngineInput, BackKeyReadsAsHeld) {
+    h.setBackKey(true);
+    EXPECT_FALSE(in.backKeyHeld());
+    h.step();
+    EXPECT_TRUE(in.backKeyHeld());
+    EXPECT_TRUE(in.backKeyPressed());
+    h.step();
+    EXPECT_TRUE(in.backKeyHeld());
+    EXPECT_FALSE(in.backKeyPressed()) << "pressed only in the frame it went down";
+    h.setBackKey(false);
+    h.step();
+    EXPECT_FALSE(in.backKeyHeld());
+
+    bool seen = false;
+    cwtest::CallLog log;
+    auto* p = e.createObject("o")->addComponent<cwtest::Probe>(log, "p");
+    p->atUpdate = [&](cwtest::Probe&) { seen = seen || in.backKeyPressed(); };
+    h.pressBack();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(in.backKeyHeld());
+}
+
+TEST_F(EngineInput, ScreenOriginIsBottomLeftAndThePlayfieldAlwaysFits) {
+    EXPECT_EQ(Vec2(-2.8125f, -5.0f), h.screenToWorld({0, 0}));
+    EXPECT_EQ(Vec2(540, 1920), h.worldToScreen({0, 5}));
+    for (Vec2 screen : {Vec2{1080, 1920}, Vec2{1080, 2400}, Vec2{1536, 2048}, Vec2{720, 1280}}) {
+        cw::Camera cam;
+        cam.setScreenSize(screen);
+        const Vec2 half = cam.halfExtents();
+        EXPECT_GE(half.x + 1e-4f, 2.8f) << screen.x << "x" << screen.y;
+        EXPECT_GE(half.y + 1e-4f, 5.0f) << screen.x << "x" << screen.y;
+        EXPECT_NEAR(half.x / half.y, screen.x / screen.y, 1e-4f) << "no stretching";
+        const Vec2 back = cam.worldToScreen(cam.screenToWorld({123, 456}));
+        EXPECT_NEAR(123, back.x, 1e-2f);
+        EXPECT_NEAR(456, back.y, 1e-2f);
+    }
+}
+
+TEST_F(EngineInput, HarnessRecordsHapticPulsesUrlsAndLogLines) {
+    h.advance(0.5f);
+    e.services().vibrate(40);
+    e.services().openUrl("https://example.org/privacy");
+    e.services().quit();
+    cw::logError("boom at the car wash");
+    const auto& pulses = h.services().pulses();
+    ASSERT_EQ(1u, pulses.size());
+    EXPECT_EQ(40, pulses[0].milliseconds);
+    EXPECT_NEAR(e.time().time, pulses[0].atGameTime, 1e-9) << "stamped with the game clock";
+    EXPECT_EQ(std::vector<std::string>{"https://example.org/privacy"}, h.services().openedUrls());
+    EXPECT_TRUE(h.services().quitRequested());
+    EXPECT_TRUE(h.logContains("boom"));
+    EXPECT_EQ(cw::LogLevel::Error, h.logLines().back().level);
+    h.services().clear();
+    h.clearLog();
+    EXPECT_TRUE(h.services().pulses().empty());
+    EXPECT_FALSE(h.logContains("boom"));
+}
+
+TEST_F(EngineInput, HarnessSteppingHelpers) {
+    const uint64_t before = e.frameCount();
+    h.advance(0.5f);
+    EXPECT_EQ(before + 30, e.frameCount());
+    EXPECT_NEAR(0.5, e.time().time, 1e-6);
+    h.setTimeScale(0);
+    h.advance(1);
+    EXPECT_EQ(before + 31, e.frameCount()) << "a frozen clock still steps one frame";
+    h.setTimeScale(1);
+    int n = 0;
+    EXPECT_TRUE(h.runUntil([&] { return ++n == 10; }));
+    EXPECT_FALSE(h.runUntil([] { return false; }, 0.5f));
+}
+
+} // namespace
