@@ -1,11 +1,201 @@
 // carwash: command line and modes.
-#include "platform/backend/headless/Harness.h"
+//
+//   carwash                          the game in a window (--size WxH)
+//   carwash --headless [--autoplay]  no window, fixed time step, as fast as the machine allows
+//   carwash --screenshot F.png       one frame rendered offscreen after --at seconds, then exit
+//
+// Exit codes: 0 done, 1 the autoplay bot saw the level stall, 2 bad command-line input (nothing in the
+// data folder is touched before the input has been checked).
+#include "app/Autoplay.h"
+#include "app/CommandLine.h"
+#include "app/Replay.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneManager.h"
+#include "platform/backend/common/SqlitePreferences.h"
+#include "platform/backend/headless/HeadlessServices.h"
+#include "scenes/Scenes.h"
+#include "shell/AnalyticsManager.h"
+#include "shell/SavedState.h"
+
+#if CW_HAVE_SDL && CW_APP_WINDOW
+#include "platform/backend/sdl/SdlApp.h"
+#endif
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
 
-int main() {
-    cw::Harness h;
-    h.step(1);
-    std::puts("carwash headless engine ready");
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kFixedStep = 1.0f / 60.0f;
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "carwash: %s\n", message.c_str());
+    return 2;
+}
+
+fs::path defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "carwash";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/carwash";
+    return fs::current_path() / "carwash-data";
+}
+
+// The scene names this build knows, from a throwaway engine (no data folder involved).
+bool sceneExists(const std::string& name) {
+    auto prefs = cw::makeMemoryPreferences();
+    cw::HeadlessServices services;
+    cw::Engine probe({prefs.get(), &services});
+    registerScenes(probe);
+    return probe.scenes().hasScene(name);
+}
+
+std::string firstScene(cw::Engine& engine, const CommandLine& cl) {
+    if (!cl.scene.empty()) return cl.scene;
+    if (engine.scenes().hasScene(SavedState::kMainMenuScene)) return SavedState::kMainMenuScene;
+    return SavedState::sceneForLevelIndex(engine.prefs().getInt(keys::kCurrentLevel));
+}
+
+struct LogFile {
+    std::FILE* file = nullptr;
+    ~LogFile() {
+        if (file) std::fclose(file);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto parsed = parseCommandLine(argc, argv, error);
+    if (!parsed) return fail(error);
+    const CommandLine& cl = *parsed;
+    if (cl.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+
+    // 1. Check everything that can be checked without touching the disk.
+    if (!cl.scene.empty() && !sceneExists(cl.scene)) return fail("there is no scene named \"" + cl.scene + "\"");
+    std::optional<ReplayPlayer> player;
+    if (!cl.script.empty()) {
+        auto events = loadReplay(cl.script, error);
+        if (!events) return fail(error);
+        player.emplace(std::move(*events));
+    }
+    const bool window = cl.headless == false && cl.screenshot.empty();
+#if CW_HAVE_SDL && CW_APP_WINDOW
+    if (window && !cw::displayAvailable())
+        return fail("no display is available: use --headless (with --autoplay or --script) or --screenshot FILE.png");
+#else
+    if (window || !cl.screenshot.empty())
+        return fail("this build has no window or renderer: use --headless");
+#endif
+
+    // 2. Outputs: log, data folder, event logs, recording.
+    LogFile logFile;
+    if (!cl.logFile.empty()) {
+        logFile.file = std::fopen(cl.logFile.c_str(), "w");
+        if (!logFile.file) return fail("cannot write the log file " + cl.logFile);
+    }
+    cw::setLogSink([&logFile](cw::LogLevel level, std::string_view text) {
+        if (logFile.file) {
+            std::fprintf(logFile.file, "[%s] %.*s\n", cw::logLevelName(level), int(text.size()), text.data());
+            std::fflush(logFile.file);
+        }
+        if (level >= cw::LogLevel::Warning)
+            std::fprintf(stderr, "[%s] %.*s\n", cw::logLevelName(level), int(text.size()), text.data());
+    });
+    const fs::path dataDir = cl.dataDir.empty() ? defaultDataDir() : fs::path(cl.dataDir);
+    auto prefs = cw::openSqlitePreferences(dataDir, &error);
+    if (!prefs) return fail(error);
+    if (!AnalyticsManager::addFileSink((dataDir / "events.jsonl").string(), &error)) return fail(error);
+    if (!cl.events.empty() && !AnalyticsManager::addFileSink(cl.events, &error, false)) return fail(error);
+    ReplayRecorder recorder;
+    if (!cl.record.empty() && !recorder.open(cl.record, error)) return fail(error);
+
+#if CW_HAVE_SDL && CW_APP_WINDOW
+    if (window || !cl.screenshot.empty()) {
+        cw::SdlOptions opts;
+        opts.width = cl.width;
+        opts.height = cl.height;
+        opts.seed = cl.seed.value_or(uint64_t(std::random_device{}()));
+        opts.offscreen = !cl.screenshot.empty();
+        cw::SdlApp app(opts, *prefs);
+        if (!app.ok()) return fail(app.error());
+        cw::Engine& engine = app.engine();
+        registerScenes(engine);
+        engine.scenes().loadSceneNow(firstScene(engine, cl));
+        if (!cl.screenshot.empty()) {
+            if (!app.screenshot(cl.at, cl.screenshot, error)) return fail(error);
+            return 0;
+        }
+        std::optional<AutoplayBot> bot;
+        if (cl.autoplay) bot.emplace(engine, cl.levels);
+        uint64_t frame = 0;
+        const int code = app.run([&] {
+            if (bot) bot->beforeFrame();
+            if (player) player->feed(frame, engine.input());
+            ++frame;
+            if (bot && bot->status() != AutoplayBot::Status::Running) return false;
+            return true;
+        }, [&] {
+            for (const auto& e : engine.input().frameEvents())
+                recorder.write(engine.frameCount(), e.kind == cw::PointerEvent::Kind::Down ? "down"
+                                                   : e.kind == cw::PointerEvent::Kind::Up ? "up" : "move",
+                               e.position, engine.input().screenSize());
+        });
+        if (bot) {
+            std::printf("%s\n", bot->message().c_str());
+            return bot->status() == AutoplayBot::Status::Done ? 0 : 1;
+        }
+        return code;
+    }
+#endif
+
+    // 3. Headless: a fixed time step, as fast as the machine allows.
+    cw::HeadlessServices services;
+    cw::EngineConfig cfg;
+    cfg.preferences = prefs.get();
+    cfg.services = &services;
+    cfg.seed = cl.seed.value_or(0x5eed);
+    cw::Engine engine(cfg);
+    services.setClock(&engine.time().time);
+    registerScenes(engine);
+    const std::string start = firstScene(engine, cl);
+    if (!engine.scenes().loadSceneNow(start)) return fail("the scene \"" + start + "\" is not built yet");
+
+    std::optional<AutoplayBot> bot;
+    if (cl.autoplay) bot.emplace(engine, cl.levels);
+    const double limit = cl.seconds > 0 ? cl.seconds : (bot ? 3600.0 : player ? 1e9 : 10.0);
+    uint64_t frame = 0;
+    while (engine.time().time < limit) {
+        if (bot) bot->beforeFrame();
+        if (bot && bot->status() != AutoplayBot::Status::Running) break;
+        if (player) {
+            player->feed(frame, engine.input());
+            if (player->finished() && !bot && cl.seconds <= 0) {
+                engine.step(kFixedStep);
+                break;
+            }
+        }
+        engine.step(kFixedStep);
+        for (const auto& e : engine.input().frameEvents())
+            recorder.write(frame, e.kind == cw::PointerEvent::Kind::Down ? "down"
+                                  : e.kind == cw::PointerEvent::Kind::Up ? "up" : "move",
+                           e.position, engine.input().screenSize());
+        ++frame;
+        if (services.quitRequested()) break;
+    }
+    if (bot) {
+        std::printf("%s\n", bot->message().empty() ? "autoplay: time limit reached" : bot->message().c_str());
+        return bot->status() == AutoplayBot::Status::Done ? 0 : 1;
+    }
     return 0;
 }

@@ -76,8 +76,8 @@ void AnalyticsManager::reportLevelEvent(const std::vector<std::string>& rest) {
     ReportCustomEvent(AnalyticsType::GameDataProduction, data);
 }
 
-bool AnalyticsManager::addFileSink(const std::string& path, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), "a");
+bool AnalyticsManager::addFileSink(const std::string& path, std::string* error, bool append) {
+    std::FILE* f = std::fopen(path.c_str(), append ? "a" : "w");
     if (!f) {
         if (error) *error = "cannot open the event log " + path + " for writing";
         return false;

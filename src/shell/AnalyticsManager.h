@@ -28,8 +28,9 @@ public:
     static const char* typeName(AnalyticsType type);
     static std::string toJsonLine(const AnalyticsEvent& e);
 
-    // Appends every event to a JSON-lines file; false (with a reason) when it cannot be opened.
-    static bool addFileSink(const std::string& path, std::string* error = nullptr);
+    // Writes every event to a JSON-lines file (appending, or starting it anew); false (with a reason)
+    // when it cannot be opened.
+    static bool addFileSink(const std::string& path, std::string* error = nullptr, bool append = true);
     static void addListener(std::function<void(const AnalyticsEvent&)> listener);
     static void clearSinks();
     // Every event of this process, in order (tests, bots).
