@@ -1,45 +1,316 @@
 #include "shell/dontDestroyCanvas.h"
 
+#include "platform/Log.h"
+#include "platform/SceneManager.h"
+#include "platform/tween/Tweens.h"
+#include "shell/AnalyticsManager.h"
 #include "shell/SavedState.h"
+#include "shell/levelCompletionPanel.h"
+#include "shell/unlockingScreenScript.h"
 
-cw::Ref<dontDestroyCanvas> dontDestroyCanvas::instance;
+using namespace cw;
+
+Ref<dontDestroyCanvas> dontDestroyCanvas::instance;
+std::string dontDestroyCanvas::rewardedString;
 bool dontDestroyCanvas::isAnyPanelOpen = false;
 
+namespace {
+constexpr int kHapticMs = 50;
+constexpr float kKnobOnX = 56;   // canvas units
+constexpr float kKnobOffX = -56; // canvas units
+constexpr float kToggleSeconds = 0.3f;
+constexpr float kPanelOffSeconds = 0.9f; // a closed panel's object goes off after its close animation
+
+Routine deactivateAfter(Ref<GameObject> object, float seconds) {
+    co_await waitSeconds(seconds);
+    if (object) object->setActive(false);
+}
+} // namespace
+
 dontDestroyCanvas::dontDestroyCanvas() {
+    isAnyPanelOpen = false;
+    // Delayed calls by name and the buttons' operations.
     expose("playClickSound", &dontDestroyCanvas::playClickSound);
     expose("play_panel_show_sound", &dontDestroyCanvas::play_panel_show_sound);
+    expose("show_crossBtn_Settings", &dontDestroyCanvas::show_crossBtn_Settings);
+    expose("hide_MRec", &dontDestroyCanvas::hide_MRec);
+    expose("updateMyBucks", &dontDestroyCanvas::updateMyBucks);
+    expose("setActiveFalse_shopPanel", &dontDestroyCanvas::setActiveFalse_shopPanel);
+    expose("exit_yes_no_btn_canvasGroupFun", &dontDestroyCanvas::exit_yes_no_btn_canvasGroupFun);
+    expose("closeRateUsPanel", &dontDestroyCanvas::closeRateUsPanel);
 }
 
+levelCompletionPanel* dontDestroyCanvas::completionPanel() const {
+    return levelCompletionPanel_OBJ ? levelCompletionPanel_OBJ->getComponent<levelCompletionPanel>() : nullptr;
+}
+
+unlockingScreenScript* dontDestroyCanvas::unlockingScreen() const {
+    return unlockingScreenScript_OBJ ? unlockingScreenScript_OBJ->getComponent<unlockingScreenScript>() : nullptr;
+}
+
+// --- creation and level loading ----------------------------------------------------------------
+
+// The "MainMenu" scene that holds the canvas is loaded once per run, so there is no duplicate check.
 void dontDestroyCanvas::onAwake() {
-    if (instance) {
-        engine().destroy(gameObject());
-        return;
-    }
     instance = this;
     gameObject()->markDontDestroyOnLoad();
+    load_the_level();
 }
 
 void dontDestroyCanvas::onDestroy() {
     if (instance.get() == this) instance.reset();
 }
 
+void dontDestroyCanvas::load_the_level() {
+    Preferences& prefs = engine().prefs();
+    AnalyticsManager::reportLevelEvent({"Start"});
+    if (levelBox) levelBox->setActive(true);
+    if (storeBtn) storeBtn->setActive(true);
+    if (LevelBoxNumber) LevelBoxNumber->text = "关卡 " + std::to_string(SavedState::levelNumber(prefs));
+    if (!IsDebugMode) current_level = prefs.getInt(keys::kCurrentLevel);
+    // An index outside the table loads nothing: the current scene stays.
+    if (current_level < 0 || current_level >= int(SavedState::kLevelScenes.size())) {
+        logWarning("level index " + std::to_string(current_level) + " has no scene");
+        return;
+    }
+    engine().scenes().loadScene(SavedState::kLevelScenes[size_t(current_level)]);
+}
+
+// The level advance: 6 wraps to 0, and one more level counts as completed.
+void dontDestroyCanvas::updateLevelNumberFun() {
+    Preferences& prefs = engine().prefs();
+    current_level = SavedState::nextLevelIndex(prefs.getInt(keys::kCurrentLevel));
+    prefs.setInt(keys::kCurrentLevel, current_level);
+    prefs.setInt(keys::kTopLevelNumber, prefs.getInt(keys::kTopLevelNumber) + 1);
+}
+
+// --- first frame and back key ------------------------------------------------------------------
+
+// Runs once per run: the canvas is never destroyed.
+void dontDestroyCanvas::onStart() {
+    Services& services = engine().services();
+    services.setMultiTouch(false);
+    engine().setTimeScale(1);
+    services.setScreenSleepAllowed(false);
+    engine().time().targetFrameRate = 60; // no ad facade to set it
+    // isSettingsUpdated is still false: the toggles only show the stored state.
+    soundToggleBtnFun();
+    musicToggleBtnFun();
+    hapticsToggleBtnFun();
+    if (!SavedState::musicOn(engine().prefs()) && musicBG) {
+        // Music off: the source keeps playing at volume 0, so switching it on later only raises the
+        // volume. Disabling it first cuts the start-up sound at once.
+        AudioSource* music = musicBG.get();
+        music->setEnabled(false);
+        tween::kill(music);
+        Ref<AudioSource> ref(music);
+        tween::volume(music, 0, 0.1f).onComplete([ref] {
+            if (ref) ref->setEnabled(true);
+        });
+    }
+    if (bucksText) bucksText->text = std::to_string(getMyCurrentBucks());
+}
+
+void dontDestroyCanvas::onUpdate() {
+    if (exitPanel && !exitPanel->gameObject()->activeSelf() && engine().input().backKeyHeld()) openExitPanel();
+}
+
+// --- settings toggles --------------------------------------------------------------------------
+
+dontDestroyCanvas::ToggleParts dontDestroyCanvas::partsOf(Toggle t) const {
+    switch (t) {
+    case Toggle::Sound:
+        return {keys::kSound, sound_enable.get(), sound_disable.get(), sound_text.get(), sound_toggle.get(),
+                sound_btn.get()};
+    case Toggle::Music:
+        return {keys::kMusic, music_enable.get(), music_disable.get(), music_text.get(), music_toggle.get(),
+                music_btn.get()};
+    case Toggle::Haptics:
+        break;
+    }
+    return {keys::kHaptics, haptics_enable.get(), haptics_disable.get(), haptics_text.get(), haptics_toggle.get(),
+            haptics_btn.get()};
+}
+
+void dontDestroyCanvas::soundToggleBtnFun() { runToggle(Toggle::Sound); }
+void dontDestroyCanvas::musicToggleBtnFun() { runToggle(Toggle::Music); }
+void dontDestroyCanvas::hapticsToggleBtnFun() { runToggle(Toggle::Haptics); }
+
+// One procedure for the three toggles. Before the settings panel has opened it only shows the stored
+// state; afterwards a press flips the stored value. The button stays disabled until the knob has
+// arrived, so a second press within 0.3 s does nothing.
+void dontDestroyCanvas::runToggle(Toggle t) {
+    const ToggleParts p = partsOf(t);
+    Preferences& prefs = engine().prefs();
+    if (p.button) p.button->interactable = false;
+    if (p.label) tween::scale(p.label, 1.05f, 0.15f).loops(2, LoopType::Yoyo);
+    const bool storedOn = prefs.getInt(p.key) == 0;
+
+    if (!isSettingsUpdated) {
+        if (storedOn) showToggleOn(p);
+        else showToggleOff(p);
+        return;
+    }
+
+    if (!storedOn) { // switch on
+        switch (t) {
+        case Toggle::Sound:
+            hapticStep();
+            prefs.setInt(p.key, 0);
+            playClickSound(); // heard: sound is on now
+            break;
+        case Toggle::Music:
+            hapticStep();
+            prefs.setInt(p.key, 0);
+            playClickSound();
+            fadeMusicTo(musicBgVolume, 0.5f);
+            break;
+        case Toggle::Haptics:
+            prefs.setInt(p.key, 0);
+            playClickSound();
+            break;
+        }
+        showToggleOn(p);
+        if (t == Toggle::Haptics) engine().services().vibrate(kHapticMs); // haptics are on now
+    } else { // switch off
+        switch (t) {
+        case Toggle::Sound:
+            hapticStep();
+            prefs.setInt(p.key, 1);
+            playClickSound(); // silent: sound is off now
+            break;
+        case Toggle::Music:
+            hapticStep();
+            prefs.setInt(p.key, 1);
+            fadeMusicTo(0, 0.5f);
+            playClickSound();
+            break;
+        case Toggle::Haptics:
+            prefs.setInt(p.key, 1);
+            playClickSound();
+            break;
+        }
+        showToggleOff(p);
+    }
+}
+
+// Knob to the on side (its arrival re-enables the button); the on picture to the front, faded in,
+// then the off picture faded out.
+void dontDestroyCanvas::showToggleOn(const ToggleParts& p) {
+    Ref<Button> button(p.button);
+    Ref<Image> other(p.disable);
+    if (p.knob) tween::anchorPosX(p.knob, kKnobOnX, kToggleSeconds).onComplete([button] {
+            if (button) button->interactable = true;
+        });
+    if (p.enable) {
+        p.enable->gameObject()->setSiblingIndex(1);
+        tween::fade(p.enable, 1, kToggleSeconds).onComplete([other] {
+            if (other) tween::fade(other.get(), 0, kToggleSeconds);
+        });
+    }
+}
+
+void dontDestroyCanvas::showToggleOff(const ToggleParts& p) {
+    Ref<Button> button(p.button);
+    Ref<Image> other(p.enable);
+    if (p.knob) tween::anchorPosX(p.knob, kKnobOffX, kToggleSeconds).onComplete([button] {
+            if (button) button->interactable = true;
+        });
+    if (p.disable) {
+        p.disable->gameObject()->setSiblingIndex(1);
+        tween::fade(p.disable, 1, kToggleSeconds).onComplete([other] {
+            if (other) tween::fade(other.get(), 0, kToggleSeconds);
+        });
+    }
+}
+
+// The music is never stopped by the toggles: it keeps playing and only its volume changes.
+void dontDestroyCanvas::fadeMusicTo(float volume, float seconds) {
+    if (!musicBG) return;
+    tween::kill(musicBG.get());
+    tween::volume(musicBG.get(), volume, seconds);
+}
+
+// --- settings panel ----------------------------------------------------------------------------
+
+void dontDestroyCanvas::settingsBtnFun() {
+    // (the ad facade would show the top MREC here)
+    invoke("show_crossBtn_Settings", 1.5f);
+    hapticStep();
+    playClickSound();
+    isSettingsUpdated = true;
+    isAnyPanelOpen = true;
+    if (settingsPanel) settingsPanel->gameObject()->setActive(true);
+}
+
+void dontDestroyCanvas::show_crossBtn_Settings() {
+    if (crossBtn_Settings) crossBtn_Settings->setActive(true);
+}
+
+void dontDestroyCanvas::closeSettingsBtnFun() {
+    if (crossBtn_Settings) crossBtn_Settings->setActive(false);
+    hapticStep();
+    playClickSound();
+    if (settingsPanel) settingsPanel->play("PanelAnim_close");
+    isAnyPanelOpen = false;
+    invoke("hide_MRec", 0.5f);
+    deactivateLater(settingsPanel.get(), kPanelOffSeconds);
+}
+
+void dontDestroyCanvas::hide_MRec() {
+    // Hides the MREC through the ad facade; without a facade there is none to hide.
+}
+
+// --- bucks -------------------------------------------------------------------------------------
+
+int dontDestroyCanvas::getMyCurrentBucks() const { return engine().prefs().getInt(keys::kCurrentBucks); }
+
+void dontDestroyCanvas::updateMyBucks_withParameter(int bucks_temp) {
+    const int bucks = bucks_temp + getMyCurrentBucks();
+    if (bucksText) bucksText->text = std::to_string(bucks);
+    engine().prefs().setInt(keys::kCurrentBucks, bucks);
+}
+
+void dontDestroyCanvas::updateMyBucks() { updateMyBucks_withParameter(numberOfBucks); }
+
+// --- heads-up buttons and sounds ---------------------------------------------------------------
+
+// The player started the level: the level box and the store go until the next load_the_level.
+void dontDestroyCanvas::disableBtns() {
+    if (levelBox) levelBox->setActive(false);
+    if (storeBtn) storeBtn->setActive(false);
+}
+
+// A click that comes while the previous one still plays is dropped.
 void dontDestroyCanvas::playClickSound() {
-    if (clickSound && SavedState::soundOn(engine().prefs())) clickSound->play();
+    if (soundOn() && clickSound && !clickSound->isPlaying()) clickSound->play();
 }
 
 void dontDestroyCanvas::play_panel_show_sound() {
-    if (panelShowSound && SavedState::soundOn(engine().prefs())) panelShowSound->play();
+    if (soundOn() && panelShowSound) panelShowSound->play();
 }
 
-void dontDestroyCanvas::disableBtns() {}
+// --- shared steps ------------------------------------------------------------------------------
 
-void dontDestroyCanvas::updateMyBucks_withParameter(int amount) {
-    auto& prefs = engine().prefs();
-    const int bucks = prefs.getInt(keys::kCurrentBucks) + amount;
-    prefs.setInt(keys::kCurrentBucks, bucks);
-    if (bucksText) bucksText->text = std::to_string(bucks);
+void dontDestroyCanvas::hapticStep() {
+    if (SavedState::hapticsOn(engine().prefs())) engine().services().vibrate(kHapticMs);
 }
 
-// Ad breaks need the ad facade; without one no ad is shown and play goes on.
-void dontDestroyCanvas::showLoadingBuffer() {}
-void dontDestroyCanvas::showLoadingBuffer_InGame_ForTimerAds() {}
+bool dontDestroyCanvas::soundOn() const { return SavedState::soundOn(engine().prefs()); }
+
+void dontDestroyCanvas::openPanel(Animator* panel) {
+    isAnyPanelOpen = true;
+    if (panel) panel->gameObject()->setActive(true);
+}
+
+void dontDestroyCanvas::closePanel(Animator* panel) {
+    hapticStep();
+    playClickSound();
+    if (panel) panel->play("PanelAnim_close");
+    isAnyPanelOpen = false;
+    deactivateLater(panel, kPanelOffSeconds);
+}
+
+void dontDestroyCanvas::deactivateLater(Animator* panel, float seconds) {
+    if (panel) startRoutine(deactivateAfter(Ref<GameObject>(panel->gameObject()), seconds));
+}

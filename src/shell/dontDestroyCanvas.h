@@ -1,38 +1,185 @@
 #pragma once
-// The persistent canvas: lives above the level scenes for the whole run (created in "MainMenu").
-// The level scenes reach it through `instance` and skip every call when it does not exist, so a level
-// plays on its own. This unit holds what the levels call; the boot, settings and panels grow around it.
+// The persistent canvas: created in "MainMenu", survives every scene load and draws above the level
+// canvases. At its creation it loads the level of the stored index; it owns the heads-up display (level
+// box, bucks counter, store and settings buttons), the settings panel with its three toggles, the music,
+// the click sound, the bucks balance, the level advance, the back key and the side panels.
+//
+// Other scripts reach it through `instance` and skip every call when it is absent, so a level scene
+// plays on its own.
+//
+// Sections:
+//   dontDestroyCanvas.cpp  creation and level loading, first frame and back key, the toggles, the settings
+//                          panel, music, bucks, sounds, heads-up buttons
+//   SidePanels.cpp         shop, bucks, low funds, no internet, exit, rate and privacy panels; ad requests
+//
+// The ad facade is not part of this build: every step that calls it is skipped, as the game does when
+// the facade is absent (no banner, no MREC, no interstitial, no rewarded ad).
+#include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/ui/Ui.h"
 
 #include <string>
+#include <vector>
+
+class levelCompletionPanel;
+class unlockingScreenScript;
+class dummyInterstitial;
 
 class dontDestroyCanvas : public cw::Behaviour {
 public:
-    dontDestroyCanvas();
-    static cw::Ref<dontDestroyCanvas> instance;
+    using ObjRef = cw::Ref<cw::GameObject>;
 
-    // Scene content.
-    cw::Ref<cw::Image> transitionScreen;
-    cw::Ref<cw::GameObject> levelCompletionPanel_OBJ;
-    cw::Ref<cw::GameObject> unlockingScreenScript_OBJ;
+    dontDestroyCanvas();
+
+    // The live canvas; set when the canvas is created.
+    static cw::Ref<dontDestroyCanvas> instance;
+    // Key of the pending rewarded-ad request; the reward dispatch clears it after a match.
+    static std::string rewardedString;
+    // True while a side panel or the settings panel is open: the tools ignore the pointer. One flag for
+    // all panels, so closing any panel clears it even if another is still open. Cleared when a canvas
+    // is made (one canvas per run).
+    static bool isAnyPanelOpen;
+
+    // --- scene content and run-time state, in declared order ---
+    bool IsDebugMode = false; // load_the_level takes `current_level` as set in the scene
+    int current_level = -1;   // level index being played (0..6); read by the unlock screen
+    ObjRef unlockingScreenScript_OBJ; // object carrying the unlock screen (`unlockingScreenScript`)
+    ObjRef levelCompletionPanel_OBJ;  // object carrying the completion panel (`levelCompletionPanel`)
+    cw::Ref<dummyInterstitial> dummyInterstitial_OBJ; // placeholder ad panel (comes with the ad facade)
+    std::string rateUsLink;
+    ObjRef storeBtn;
+    cw::Ref<cw::Image> transitionScreen; // full-screen fade; every level director takes it over
     cw::Ref<cw::Text> bucksText;
     cw::Ref<cw::AudioSource> clickSound;
-    cw::Ref<cw::AudioSource> panelShowSound;
+    cw::Ref<cw::Animator> shopPanel;
+    cw::Ref<cw::AudioSource> musicBG;
+    float musicBgVolume = 1; // volume the music fades back to when it is switched on
+    bool isSettingsUpdated = false; // false until the settings panel opened once: toggles only show state
+    std::vector<ObjRef> un_select_shop_btns, select_shop_btns, shopScrollers;
+    cw::Ref<cw::Animator> settingsPanel;
+    // Each toggle: the on and off pictures (siblings; the one at sibling index 1 is in front), the
+    // label pulsed on every toggle, the knob (anchored x 56 on, -56 off) and the button.
+    cw::Ref<cw::Image> sound_enable, sound_disable;
+    ObjRef sound_text;
+    ObjRef sound_toggle;
+    cw::Ref<cw::Button> sound_btn;
+    cw::Ref<cw::Image> music_enable, music_disable;
+    ObjRef music_text;
+    ObjRef music_toggle;
+    cw::Ref<cw::Button> music_btn;
+    cw::Ref<cw::Image> haptics_enable, haptics_disable;
+    ObjRef haptics_text;
+    ObjRef haptics_toggle;
+    cw::Ref<cw::Button> haptics_btn;
+    ObjRef crossBtn_Settings; // shown 1.5 s after the settings panel opens
+    cw::Ref<cw::Animator> buyBucksPanel;
+    cw::Ref<cw::Button> startingPackBtn;
+    int numberOfBucks = -1; // amount `updateMyBucks` adds: the pack last selected in the bucks panel
+    std::string selectPack, unselectPack; // pack button sprites
+    std::vector<cw::Ref<cw::Image>> buksPack;
+    cw::Ref<cw::Animator> noInternetPanel, lowFundsPanel, exitPanel;
+    cw::Ref<cw::CanvasGroup> exit_yes_no_btn_canvasGroup; // blocks (takes) the pointer 1 s after opening
+    cw::Ref<cw::Animator> rateUsPanel;
+    std::vector<ObjRef> rateUsStars;
+    ObjRef inGameLoadingOBJ; // loading buffer (comes with the ad facade)
+    ObjRef levelBox;
+    cw::Ref<cw::Text> LevelBoxNumber;
+    bool isClaimRewardedVideoWatch = false; // set by the unlock screen's claim reward, consumed by next
+    std::string privacyPolicyLink;
+    cw::Ref<cw::AudioSource> panelShowSound; // may be unassigned
 
-    // Run-time state shared with the tools: a side panel is open, so tools ignore the pointer.
-    static bool isAnyPanelOpen;
-    std::string rewardedString;
+    // The scripts on the two completion objects (nullptr when absent).
+    levelCompletionPanel* completionPanel() const;
+    unlockingScreenScript* unlockingScreen() const;
 
+    // --- level loading ---
+    void load_the_level();
+    void updateLevelNumberFun();
+
+    // --- bucks ---
+    int getMyCurrentBucks() const;
+    void updateMyBucks();
+    void updateMyBucks_withParameter(int bucks_temp);
+
+    // --- settings ---
+    void soundToggleBtnFun();
+    void musicToggleBtnFun();
+    void hapticsToggleBtnFun();
+    void settingsBtnFun();
+    void closeSettingsBtnFun();
+
+    // --- heads-up display and sounds ---
+    void disableBtns();
     void playClickSound();
     void play_panel_show_sound();
-    void disableBtns();
-    void updateMyBucks_withParameter(int amount);
+
+    // --- side panels ---
+    void shopBtnFun();
+    void close_shopBtnFun();
+    void shopMenuBtn(int shopIndex);
+    void setActiveFalse_shopPanel();
+    void openBucksPanel();
+    void closeBucksPanelBtnFun();
+    void selectBtnAnim(cw::GameObject* btn);
+    void bucksPackBtn(int totalBucks);
+    void buyBucksBtn();
+    void moreBucksBtnFun(int moreBucks);
+    void openLowFundsPanel();
+    void closeLowFundsPanelBtnFun();
+    void buyBucksBtnFun_lowFunds();
+    void openInternetPanel();
+    void closeInternetPanelBtnFun();
+    void tryAgain_noInternet();
+    void openExitPanel();
+    void closeExitPanel();
+    void QuitTheApp();
+    void openRateUspanelFun();
+    void showRateUsStarsFun(int starsCount);
+    void closeRateusPanel();
+    void rateMyApp();
+    void privacyPolicyBtn();
+
+    // --- ad hand-offs (no facade in this build: they show nothing) ---
     void showLoadingBuffer();
     void showLoadingBuffer_InGame_ForTimerAds();
+    void showDummyAd_inter();
+    void showDummyAd_rew();
 
 protected:
     void onAwake() override;
+    void onStart() override;
+    void onUpdate() override;
     void onDestroy() override;
+
+private:
+    enum class Toggle { Sound, Music, Haptics };
+    struct ToggleParts {
+        const char* key;
+        cw::Image* enable;
+        cw::Image* disable;
+        cw::GameObject* label;
+        cw::GameObject* knob;
+        cw::Button* button;
+    };
+    ToggleParts partsOf(Toggle t) const;
+    void runToggle(Toggle t);
+    void showToggleOn(const ToggleParts& p);
+    void showToggleOff(const ToggleParts& p);
+    void fadeMusicTo(float volume, float seconds);
+
+    void show_crossBtn_Settings();
+    void hide_MRec();
+    void unselectAllShopBtns();
+    void deselectAllPacks();
+    void exit_yes_no_btn_canvasGroupFun();
+    void closeRateUsPanel();
+
+    // Opening a panel: the flag, then its object. The standard close: haptic step, click, close state,
+    // flag cleared, object off after 0.9 s.
+    void openPanel(cw::Animator* panel);
+    void closePanel(cw::Animator* panel);
+    void deactivateLater(cw::Animator* panel, float seconds);
+    void hapticStep();
+    bool soundOn() const;
 };

@@ -1,0 +1,161 @@
+// The persistent canvas's side panels (shop, bucks, low funds, no internet, exit, rate, privacy) and its
+// ad hand-offs. Panels open at once (their animator's entry state pops them in) and close over 0.9 s
+// with the state "PanelAnim_close" (the shop over 1 s with "shopPanelAnim_close").
+#include "platform/tween/Tweens.h"
+#include "shell/OverLayCalling.h"
+#include "shell/dontDestroyCanvas.h"
+
+using namespace cw;
+
+// --- shop --------------------------------------------------------------------------------------
+
+void dontDestroyCanvas::shopBtnFun() {
+    hapticStep();
+    openPanel(shopPanel.get());
+}
+
+// No click here, unlike the other closes.
+void dontDestroyCanvas::close_shopBtnFun() {
+    hapticStep();
+    isAnyPanelOpen = false;
+    if (shopPanel) shopPanel->play("shopPanelAnim_close");
+    invoke("setActiveFalse_shopPanel", 1);
+}
+
+void dontDestroyCanvas::setActiveFalse_shopPanel() {
+    if (shopPanel) shopPanel->gameObject()->setActive(false);
+}
+
+void dontDestroyCanvas::shopMenuBtn(int shopIndex) {
+    unselectAllShopBtns();
+    isAnyPanelOpen = true;
+    const size_t i = size_t(shopIndex);
+    if (shopIndex < 0) return;
+    if (i < select_shop_btns.size() && select_shop_btns[i]) select_shop_btns[i]->setActive(true);
+    if (i < shopScrollers.size() && shopScrollers[i]) shopScrollers[i]->setActive(true);
+}
+
+// Every tab's selected picture and scroller off; the unselected pictures stay visible underneath.
+void dontDestroyCanvas::unselectAllShopBtns() {
+    for (size_t k = 0; k < un_select_shop_btns.size(); ++k) {
+        if (k < select_shop_btns.size() && select_shop_btns[k]) select_shop_btns[k]->setActive(false);
+        if (k < shopScrollers.size() && shopScrollers[k]) shopScrollers[k]->setActive(false);
+    }
+}
+
+// --- bucks panel -------------------------------------------------------------------------------
+
+// The first pack is selected as if the player had pressed it.
+void dontDestroyCanvas::openBucksPanel() {
+    hapticStep();
+    openPanel(buyBucksPanel.get());
+    if (startingPackBtn) startingPackBtn->click();
+}
+
+void dontDestroyCanvas::closeBucksPanelBtnFun() { closePanel(buyBucksPanel.get()); }
+
+void dontDestroyCanvas::selectBtnAnim(GameObject* btn) {
+    hapticStep();
+    deselectAllPacks();
+    if (!btn) return;
+    tween::kill(btn, true);
+    tween::scale(btn, 1.05f, 0.15f).ease(Ease::Linear).loops(2, LoopType::Yoyo);
+    if (auto* img = btn->getComponent<Image>()) img->sprite = selectPack;
+}
+
+void dontDestroyCanvas::deselectAllPacks() {
+    for (auto& pack : buksPack)
+        if (pack) pack->sprite = unselectPack;
+}
+
+void dontDestroyCanvas::bucksPackBtn(int totalBucks) { numberOfBucks = totalBucks; }
+
+// The grant: coins fly to the counter and the balance follows 1 s later, independent of their arrival.
+void dontDestroyCanvas::buyBucksBtn() {
+    hapticStep();
+    if (OverLayCalling::Instance) OverLayCalling::Instance->MoveBucks();
+    invoke("updateMyBucks", 1);
+}
+
+void dontDestroyCanvas::moreBucksBtnFun(int moreBucks) {
+    numberOfBucks = moreBucks;
+    buyBucksBtn();
+}
+
+// --- low funds and no internet -----------------------------------------------------------------
+
+void dontDestroyCanvas::openLowFundsPanel() { openPanel(lowFundsPanel.get()); }
+void dontDestroyCanvas::closeLowFundsPanelBtnFun() { closePanel(lowFundsPanel.get()); }
+// The low-funds panel stays open underneath.
+void dontDestroyCanvas::buyBucksBtnFun_lowFunds() { openBucksPanel(); }
+
+void dontDestroyCanvas::openInternetPanel() { openPanel(noInternetPanel.get()); }
+void dontDestroyCanvas::closeInternetPanelBtnFun() { closePanel(noInternetPanel.get()); }
+
+void dontDestroyCanvas::tryAgain_noInternet() {
+    if (engine().services().internetReachable()) closeInternetPanelBtnFun();
+}
+
+// --- exit --------------------------------------------------------------------------------------
+
+// The yes and no buttons take the pointer only after a second, so a held back key cannot quit at once.
+void dontDestroyCanvas::openExitPanel() {
+    // (the ad facade would show the top MREC here)
+    isAnyPanelOpen = true;
+    invoke("exit_yes_no_btn_canvasGroupFun", 1);
+    if (exitPanel) exitPanel->gameObject()->setActive(true);
+}
+
+void dontDestroyCanvas::exit_yes_no_btn_canvasGroupFun() {
+    if (exit_yes_no_btn_canvasGroup) exit_yes_no_btn_canvasGroup->blocksRaycasts = true;
+}
+
+void dontDestroyCanvas::closeExitPanel() {
+    if (exit_yes_no_btn_canvasGroup) exit_yes_no_btn_canvasGroup->blocksRaycasts = false;
+    closePanel(exitPanel.get());
+    invoke("hide_MRec", 0.5f);
+}
+
+void dontDestroyCanvas::QuitTheApp() { engine().services().quit(); }
+
+// --- rate and privacy --------------------------------------------------------------------------
+
+void dontDestroyCanvas::openRateUspanelFun() {
+    for (auto& star : rateUsStars)
+        if (star) star->setActive(false);
+    openPanel(rateUsPanel.get());
+}
+
+// Lights stars 0 .. starsCount (the tapped star's index); stars already lit stay lit.
+void dontDestroyCanvas::showRateUsStarsFun(int starsCount) {
+    for (int i = 0; i <= starsCount && i < int(rateUsStars.size()); ++i)
+        if (rateUsStars[size_t(i)]) rateUsStars[size_t(i)]->setActive(true);
+}
+
+void dontDestroyCanvas::closeRateusPanel() {
+    hapticStep();
+    playClickSound();
+    invoke("closeRateUsPanel", 0.3f);
+}
+
+void dontDestroyCanvas::closeRateUsPanel() {
+    if (rateUsPanel) rateUsPanel->play("PanelAnim_close");
+    isAnyPanelOpen = false;
+    deactivateLater(rateUsPanel.get(), 0.9f);
+}
+
+void dontDestroyCanvas::rateMyApp() {
+    engine().services().openUrl(rateUsLink);
+    closeRateusPanel();
+}
+
+void dontDestroyCanvas::privacyPolicyBtn() { engine().services().openUrl(privacyPolicyLink); }
+
+// --- ad hand-offs ------------------------------------------------------------------------------
+// Every one of these asks the ad facade first; this build has none, so no loading buffer, interstitial
+// or rewarded ad is shown and a choice locked behind a rewarded ad stays locked.
+
+void dontDestroyCanvas::showLoadingBuffer() {}
+void dontDestroyCanvas::showLoadingBuffer_InGame_ForTimerAds() {}
+void dontDestroyCanvas::showDummyAd_inter() {}
+void dontDestroyCanvas::showDummyAd_rew() {}
