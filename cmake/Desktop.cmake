@@ -1,0 +1,28 @@
+# Desktop back-end: SDL2 window, OpenGL ES 3 renderer, audio device, input, haptics, and the offscreen
+# context (SDL's "offscreen" video driver: EGL + Mesa) for screenshots, render tests and benchmarks.
+# Included by the top CMakeLists.txt, which links cw_backend_sdl into the app, the tests and the benchmarks
+# and defines CW_HAVE_SDL=1 for them.
+
+pkg_check_modules(CW_SDL2 IMPORTED_TARGET sdl2)
+pkg_check_modules(CW_GLES IMPORTED_TARGET glesv2)
+find_package(nlohmann_json 3 QUIET)
+if(NOT CW_SDL2_FOUND OR NOT CW_GLES_FOUND)
+    message(STATUS "Desktop back-end skipped: needs the sdl2 and glesv2 development packages")
+    return()
+endif()
+
+file(GLOB CW_SDL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/backend/sdl/*.cpp)
+add_library(cw_backend_sdl STATIC ${CW_SDL_SOURCES})
+cw_target(cw_backend_sdl)
+target_link_libraries(cw_backend_sdl PUBLIC cw_platform PkgConfig::CW_SDL2 PkgConfig::CW_GLES)
+if(nlohmann_json_FOUND)
+    target_link_libraries(cw_backend_sdl PRIVATE nlohmann_json::nlohmann_json)
+endif()
+
+# Where the art pipeline puts the atlas and the font; the renderer looks there when no folder is given.
+if(DEFINED CW_ASSETS_DIR)
+    target_compile_definitions(cw_backend_sdl PRIVATE CW_SDL_ASSETS_DIR="${CW_ASSETS_DIR}")
+endif()
+if(TARGET cw_art)
+    add_dependencies(cw_backend_sdl cw_art)
+endif()

@@ -1,0 +1,420 @@
+#include "platform/backend/sdl/GlRenderer.h"
+
+#include "platform/Log.h"
+#include "platform/backend/sdl/SdfFont.h"
+#include "platform/render/SpriteSheet.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstddef>
+
+namespace cw {
+
+namespace {
+
+const char* kVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_color2;
+layout(location = 4) in vec4 a_params;
+uniform vec4 u_proj; // 2 / width, 2 / height, -1, -1
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_color2;
+out vec2 v_params;
+flat out int v_mode;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    v_color2 = a_color2;
+    v_params = a_params.yz;
+    v_mode = int(a_params.x * 255.0 + 0.5);
+    gl_Position = vec4(a_pos * u_proj.xy + u_proj.zw, 0.0, 1.0);
+}
+)";
+
+// Modes as in DrawList.h: 0 sprite (straight texel), 1 premultiplied texel, 2 distance-field text,
+// 3 alpha test (coverage out, discard under the cutoff).
+const char* kFragmentShader = R"(#version 300 es
+precision highp float;
+uniform sampler2D u_tex;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_color2;
+in vec2 v_params;
+flat in int v_mode;
+out vec4 o_color;
+void main() {
+    vec4 t = texture(u_tex, v_uv);
+    if (v_mode == 0) {
+        float a = t.a * v_color.a;
+        o_color = vec4(t.rgb * v_color.rgb * a, a);
+    } else if (v_mode == 1) {
+        o_color = t * vec4(v_color.rgb * v_color.a, v_color.a);
+    } else if (v_mode == 2) {
+        // Distance in field ranges: 0 on the outline, 1 a full range inside.
+        float d = (t.r - 0.5) * 2.0 + v_params.y;
+        float w = max(fwidth(d), 1e-4);
+        float fill = clamp(d / w + 0.5, 0.0, 1.0);
+        float edge = clamp((d + v_params.x) / w + 0.5, 0.0, 1.0);
+        vec4 f = vec4(v_color.rgb * v_color.a, v_color.a) * fill;
+        vec4 o = vec4(v_color2.rgb * v_color2.a, v_color2.a) * edge;
+        o_color = f + o * (1.0 - f.a);
+    } else {
+        if (t.a < v_params.x) discard;
+        o_color = vec4(t.a);
+    }
+}
+)";
+
+GLuint compile(GLenum type, const char* src, std::string* error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+void setSampling(bool mipmaps) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Two levels down covers a 1.5x atlas on a half-size window; deeper levels would bleed between
+    // neighbouring sprites of the page.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmaps ? 2 : 0);
+}
+
+} // namespace
+
+GlRenderer::~GlRenderer() { release(); }
+
+bool GlRenderer::init(std::string* error) {
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
+    if (!vs) return false;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    m_program = glCreateProgram();
+    glAttachShader(m_program, vs);
+    glAttachShader(m_program, fs);
+    glLinkProgram(m_program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(m_program, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader link: ") + log;
+        glDeleteProgram(m_program);
+        m_program = 0;
+        return false;
+    }
+    m_projLoc = glGetUniformLocation(m_program, "u_proj");
+    glUseProgram(m_program);
+    glUniform1i(glGetUniformLocation(m_program, "u_tex"), 0);
+    glUseProgram(0);
+
+    glGenVertexArrays(1, &m_vao);
+    glGenBuffers(1, &m_vbo);
+    glGenBuffers(1, &m_ibo);
+    glBindVertexArray(m_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color2)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, mode)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    GLint maxTex = 2048;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex); // once, at start-up
+    m_maxTexture = maxTex;
+    m_state = State{};
+    return true;
+}
+
+void GlRenderer::release() {
+    if (!m_program) return;
+    for (PageTex& p : m_pages)
+        if (p.texture) glDeleteTextures(1, &p.texture);
+    for (PageTex& p : m_glyphPages)
+        if (p.texture) glDeleteTextures(1, &p.texture);
+    for (auto& [id, c] : m_caches) {
+        glDeleteFramebuffers(1, &c.fbo);
+        glDeleteTextures(1, &c.texture);
+    }
+    m_pages.clear();
+    m_glyphPages.clear();
+    m_caches.clear();
+    glDeleteBuffers(1, &m_vbo);
+    glDeleteBuffers(1, &m_ibo);
+    glDeleteVertexArrays(1, &m_vao);
+    glDeleteProgram(m_program);
+    m_program = m_vao = m_vbo = m_ibo = 0;
+}
+
+void GlRenderer::uploadPages(SpriteSheet& sheet, const SdfFont* font) {
+    std::vector<SpritePage>& pages = sheet.pages();
+    if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SpritePage& p = pages[i];
+        PageTex& t = m_pages[i];
+        if (t.version == p.version || p.rgba.empty()) continue;
+        if (!t.texture) glGenTextures(1, &t.texture);
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        m_state.texture = t.texture;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        setSampling(true);
+        t.version = p.version;
+        if (!p.keepPixels) {
+            p.rgba.clear();
+            p.rgba.shrink_to_fit();
+        }
+    }
+    if (!font) return;
+    const auto& glyphs = font->pages();
+    if (m_glyphPages.size() < glyphs.size()) m_glyphPages.resize(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const SdfFont::Page& p = glyphs[i];
+        PageTex& t = m_glyphPages[i];
+        if (t.version == p.version) continue;
+        if (!t.texture) glGenTextures(1, &t.texture);
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        m_state.texture = t.texture;
+        // Rows of 1024 one-byte texels keep the default unpack alignment of 4.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, p.size, p.size, 0, GL_RED, GL_UNSIGNED_BYTE, p.pixels.data());
+        setSampling(false);
+        t.version = p.version;
+    }
+}
+
+void GlRenderer::syncCaches(const DrawList& list) {
+    for (uint32_t id : list.releasedCaches) {
+        auto it = m_caches.find(id);
+        if (it == m_caches.end()) continue;
+        if (m_state.fbo == it->second.fbo) bindFramebuffer(0);
+        glDeleteFramebuffers(1, &it->second.fbo);
+        glDeleteTextures(1, &it->second.texture);
+        m_caches.erase(it);
+    }
+    for (const CacheTexture& c : list.caches) {
+        Cache& cache = m_caches[c.id];
+        if (cache.texture && cache.width == c.width && cache.height == c.height) continue;
+        if (!cache.texture) glGenTextures(1, &cache.texture);
+        glBindTexture(GL_TEXTURE_2D, cache.texture);
+        m_state.texture = cache.texture;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        setSampling(false);
+        if (!cache.fbo) {
+            glGenFramebuffers(1, &cache.fbo);
+            bindFramebuffer(cache.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cache.texture, 0);
+        }
+        cache.width = c.width;
+        cache.height = c.height;
+    }
+}
+
+unsigned GlRenderer::textureFor(const TextureRef& ref) const {
+    switch (ref.kind) {
+    case TextureKind::Page: return ref.index < m_pages.size() ? m_pages[ref.index].texture : 0;
+    case TextureKind::Glyphs: return ref.index < m_glyphPages.size() ? m_glyphPages[ref.index].texture : 0;
+    case TextureKind::Cache: {
+        auto it = m_caches.find(ref.index);
+        return it == m_caches.end() ? 0 : it->second.texture;
+    }
+    default: return 0;
+    }
+}
+
+void GlRenderer::bindFramebuffer(unsigned fbo) {
+    if (m_state.fbo == fbo) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    m_state.fbo = fbo;
+}
+
+void GlRenderer::setViewport(int w, int h) {
+    if (m_state.viewportW == w && m_state.viewportH == h) return;
+    glViewport(0, 0, w, h);
+    m_state.viewportW = w;
+    m_state.viewportH = h;
+}
+
+void GlRenderer::apply(const BatchState& s) {
+    State& g = m_state;
+    if (!g.blend) {
+        glEnable(GL_BLEND);
+        g.blend = true;
+    }
+    if (!g.blendKnown || g.blendMode != s.blend) {
+        if (s.blend == BlendMode::Max) {
+            glBlendEquation(GL_MAX);
+        } else {
+            glBlendEquation(GL_FUNC_ADD);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        g.blendMode = s.blend;
+        g.blendKnown = true;
+    }
+    if (g.colorWrite != s.colorWrite) {
+        const GLboolean on = s.colorWrite ? GL_TRUE : GL_FALSE;
+        glColorMask(on, on, on, on);
+        g.colorWrite = s.colorWrite;
+    }
+    const bool stencil = s.stencil.enabled();
+    if (g.stencilTest != stencil) {
+        if (stencil) glEnable(GL_STENCIL_TEST);
+        else glDisable(GL_STENCIL_TEST);
+        g.stencilTest = stencil;
+    }
+    if (stencil) {
+        const StencilState& want = s.stencil;
+        StencilState& have = g.stencil;
+        if (have.func != want.func || have.ref != want.ref || have.readMask != want.readMask) {
+            const GLenum f = want.func == StencilFunc::Equal ? GL_EQUAL
+                             : want.func == StencilFunc::NotEqual ? GL_NOTEQUAL
+                                                                 : GL_ALWAYS;
+            glStencilFunc(f, want.ref, want.readMask);
+            have.func = want.func;
+            have.ref = want.ref;
+            have.readMask = want.readMask;
+        }
+        if (have.op != want.op) {
+            glStencilOp(GL_KEEP, GL_KEEP, want.op == StencilOp::Replace ? GL_REPLACE : GL_KEEP);
+            have.op = want.op;
+        }
+        if (have.writeMask != want.writeMask) {
+            glStencilMask(want.writeMask);
+            have.writeMask = want.writeMask;
+        }
+    }
+    if (g.scissorTest != s.scissor.enabled) {
+        if (s.scissor.enabled) glEnable(GL_SCISSOR_TEST);
+        else glDisable(GL_SCISSOR_TEST);
+        g.scissorTest = s.scissor.enabled;
+    }
+    if (s.scissor.enabled && !(g.scissor == s.scissor)) {
+        glScissor(s.scissor.x, s.scissor.y, s.scissor.w, s.scissor.h);
+        g.scissor = s.scissor;
+    }
+    const unsigned tex = textureFor(s.texture);
+    if (g.texture != tex) {
+        glBindTexture(GL_TEXTURE_2D, tex);
+        g.texture = tex;
+    }
+}
+
+void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* font, unsigned framebuffer) {
+    if (!m_program) return;
+    // Between frames GL holds its initial values for everything we touch; the stencil write mask starts
+    // all ones, which our copy models as a mask of 0xff.
+    m_state = State{};
+    m_state.stencil.writeMask = 0xff;
+    m_state.fbo = framebuffer; // the caller's binding
+
+    uploadPages(sheet, font);
+    syncCaches(list);
+
+    glBindVertexArray(m_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(Vertex)), list.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)), list.indices.data(),
+                 GL_STREAM_DRAW);
+    glUseProgram(m_program);
+
+    int screenW = 0, screenH = 0;
+    bool clearColorSet = false;
+    for (const Pass& pass : list.passes) {
+        if (pass.target == Pass::Target::Screen) {
+            bindFramebuffer(framebuffer);
+            screenW = pass.width;
+            screenH = pass.height;
+        } else {
+            auto it = m_caches.find(pass.cacheId);
+            if (it == m_caches.end()) continue;
+            bindFramebuffer(it->second.fbo);
+        }
+        setViewport(pass.width, pass.height);
+        glUniform4f(m_projLoc, 2.0f / float(pass.width), 2.0f / float(pass.height), -1.0f, -1.0f);
+        if (pass.clearColor || pass.clearStencil) {
+            if (m_state.scissorTest) {
+                glDisable(GL_SCISSOR_TEST);
+                m_state.scissorTest = false;
+            }
+            GLbitfield bits = 0;
+            if (pass.clearColor) {
+                if (!m_state.colorWrite) {
+                    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                    m_state.colorWrite = true;
+                }
+                glClearColor(pass.clear[0], pass.clear[1], pass.clear[2], pass.clear[3]);
+                clearColorSet = true;
+                bits |= GL_COLOR_BUFFER_BIT;
+            }
+            if (pass.clearStencil) {
+                if (m_state.stencil.writeMask != 0xff) {
+                    glStencilMask(0xff);
+                    m_state.stencil.writeMask = 0xff;
+                }
+                glClearStencil(0);
+                bits |= GL_STENCIL_BUFFER_BIT;
+            }
+            glClear(bits);
+        }
+        for (const Batch& b : pass.batches) {
+            if (!b.indexCount) continue;
+            apply(b.state);
+            glDrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(size_t(b.firstIndex) * sizeof(uint32_t)));
+        }
+    }
+
+    // Back to GL's initial values for all we touched.
+    if (clearColorSet) glClearColor(0, 0, 0, 0);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (m_state.texture) glBindTexture(GL_TEXTURE_2D, 0);
+    if (m_state.blend) glDisable(GL_BLEND);
+    if (m_state.blendKnown) {
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_ONE, GL_ZERO);
+    }
+    if (m_state.stencilTest) glDisable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    if (m_state.stencil.writeMask != 0xff) glStencilMask(0xff);
+    if (m_state.scissorTest) glDisable(GL_SCISSOR_TEST);
+    if (!m_state.colorWrite) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    bindFramebuffer(framebuffer);
+    if (screenW > 0) {
+        glScissor(0, 0, screenW, screenH);
+        setViewport(screenW, screenH);
+    }
+    m_state = State{};
+}
+
+} // namespace cw

@@ -1,0 +1,75 @@
+#pragma once
+// Replays a DrawList with OpenGL ES 3.0 (WebGL2-compatible calls only).
+//
+// Implements: one shader for every shade mode, one streamed vertex and index buffer per frame, the
+// sprite-sheet and glyph pages as textures (uploaded when their version moves), the stamp-cache render
+// textures, premultiplied and MAX blending, stencil and scissor per batch.
+// Does not: create the context (SdlApp does), read any GL state back, or draw anything not in the list.
+//
+// GL state: the renderer keeps its own copy of every state it sets and only issues calls that change
+// something. At the end of draw() every state it touched is back at GL's initial value (program, vertex
+// array, buffers, texture binding, blend, stencil, scissor, colour mask, pixel unpack alignment), with the
+// target framebuffer bound and the viewport covering it; it expects the same on entry.
+#include "platform/render/DrawList.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace cw {
+
+class SpriteSheet;
+class SdfFont;
+
+class GlRenderer {
+public:
+    GlRenderer() = default;
+    ~GlRenderer(); // needs the context current, like every call
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    bool init(std::string* error);
+    // Draws the list; the screen pass goes to `framebuffer` (0: the window's).
+    void draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* font, unsigned framebuffer);
+    // Frees every GL object (also done by the destructor).
+    void release();
+
+    int maxTextureSize() const { return m_maxTexture; }
+
+private:
+    struct Cache {
+        unsigned texture = 0, fbo = 0;
+        int width = 0, height = 0;
+    };
+    struct PageTex {
+        unsigned texture = 0;
+        uint32_t version = 0;
+    };
+
+    void uploadPages(SpriteSheet& sheet, const SdfFont* font);
+    void syncCaches(const DrawList& list);
+    unsigned textureFor(const TextureRef& ref) const;
+    void apply(const BatchState& s);
+    void bindFramebuffer(unsigned fbo);
+    void setViewport(int w, int h);
+
+    unsigned m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0;
+    int m_projLoc = -1;
+    int m_maxTexture = 2048;
+    std::vector<PageTex> m_pages, m_glyphPages;
+    std::unordered_map<uint32_t, Cache> m_caches;
+
+    // The GL state as we last set it (GL's initial values between frames).
+    struct State {
+        unsigned fbo = 0, texture = 0;
+        int viewportW = -1, viewportH = -1;
+        bool blend = false, stencilTest = false, scissorTest = false, colorWrite = true;
+        BlendMode blendMode = BlendMode::PremultipliedOver;
+        bool blendKnown = false; // the blend function and equation were set by us this frame
+        StencilState stencil;
+        ScissorRect scissor;
+    } m_state;
+};
+
+} // namespace cw

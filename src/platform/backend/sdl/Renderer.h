@@ -1,0 +1,51 @@
+#pragma once
+// The desktop renderer: the scene drawer (render/SceneDrawer.h) over the GL ES 3 replay (GlRenderer.h),
+// with the atlas and the font of the art pipeline.
+//
+// Implements: loading the assets, building and drawing one frame of an engine's scene into a framebuffer.
+// Does not: own the GL context or the window (SdlApp.h does), step the engine, or present the frame.
+#include "platform/render/SceneDrawer.h"
+
+#include <memory>
+#include <string>
+
+namespace cw {
+
+class Engine;
+class GlRenderer;
+class SdfFont;
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer(); // needs the GL context current
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Needs a current GL ES 3 context. Loads atlas.json, its pages and font.ttc from the assets folder
+    // (findAssetsDir(assetsDir)); without them it still draws run-time sprites, plain rects and no text,
+    // and logs a warning. False only when GL itself fails.
+    bool init(const std::string& assetsDir, std::string* error);
+
+    // Builds and draws one frame of the engine's scene into `framebuffer` (0: the window's) of
+    // width x height pixels.
+    void render(Engine& engine, unsigned framebuffer, int width, int height);
+
+    SpriteSheet& sprites() { return m_sheet; }
+    SceneDrawer& drawer() { return *m_drawer; }
+    SceneDrawer::Options& options() { return m_drawer->options(); }
+    const SceneDrawer::Stats& stats() const { return m_drawer->stats(); }
+    bool hasAtlas() const { return m_hasAtlas; }
+    bool hasFont() const { return m_hasFont; }
+    const std::string& assetsDir() const { return m_assetsDir; }
+
+private:
+    SpriteSheet m_sheet;
+    std::unique_ptr<SdfFont> m_font;
+    std::unique_ptr<SceneDrawer> m_drawer;
+    std::unique_ptr<GlRenderer> m_gl;
+    std::string m_assetsDir;
+    bool m_hasAtlas = false, m_hasFont = false;
+};
+
+} // namespace cw

@@ -1,0 +1,416 @@
+// Desktop window, offscreen context and screenshots. Sections:
+//   1. SDL video and GL context set-up shared by both
+//   2. the offscreen renderer and screenshots
+//   3. the window and its main loop (input, background, audio, frame pacing)
+#include "platform/backend/sdl/SdlApp.h"
+
+#include "platform/Audio.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/backend/sdl/SdlAudio.h"
+#include "platform/backend/sdl/SdlServices.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+// stb_image_write with internal linkage: this file is its only user.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace cw {
+
+// --- 1. SDL video and GL context ------------------------------------------------------------------
+
+namespace {
+
+// Brings SDL video up for one more user. The first user picks the driver: `offscreen` asks for SDL's
+// offscreen (EGL) driver; a window asks for the platform's own (whatever the environment says).
+bool acquireVideo(bool offscreen, std::string* error) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = std::string("SDL video: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void releaseVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+
+void requestGles3(bool stencil) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencil ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+bool isGles3() {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return v && std::strncmp(v, "OpenGL ES ", 10) == 0 && v[10] >= '3';
+}
+
+void setScreen(Engine& engine, int w, int h) {
+    const Vec2 s{float(w), float(h)};
+    engine.input().setScreenSize(s);
+    engine.camera().setScreenSize(s);
+}
+
+} // namespace
+
+bool parseWindowSize(std::string_view text, int& width, int& height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos || x == 0 || x + 1 >= text.size()) return false;
+    const auto number = [](std::string_view s, int& out) {
+        if (s.empty() || s.size() > 6) return false;
+        int v = 0;
+        for (char c : s) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        out = v;
+        return v > 0;
+    };
+    int w = 0, h = 0;
+    if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool displayAvailable() {
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER");
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+        return false;
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+#else
+    return true;
+#endif
+}
+
+// --- 2. offscreen renderer and screenshots --------------------------------------------------------
+
+std::unique_ptr<OffscreenRenderer> OffscreenRenderer::create(int width, int height, std::string* error,
+                                                             const std::string& assetsDir) {
+    std::unique_ptr<OffscreenRenderer> r(new OffscreenRenderer());
+    if (!acquireVideo(true, error)) return nullptr;
+    r->m_video = true;
+    requestGles3(false);
+    // The window only carries the context; frames go to our own framebuffer.
+    r->m_window = SDL_CreateWindow("carwash offscreen", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!r->m_window) {
+        if (error) *error = std::string("offscreen window: ") + SDL_GetError();
+        return nullptr;
+    }
+    r->m_context = SDL_GL_CreateContext(r->m_window);
+    if (!r->m_context) {
+        if (error) *error = std::string("GL ES 3 context: ") + SDL_GetError();
+        return nullptr;
+    }
+    r->makeCurrent();
+    if (!isGles3()) {
+        if (error) *error = "the GL context is not OpenGL ES 3";
+        return nullptr;
+    }
+    if (!r->allocate(width, height)) {
+        if (error) *error = "offscreen framebuffer incomplete";
+        return nullptr;
+    }
+    if (!r->m_renderer->init(assetsDir, error)) return nullptr;
+    return r;
+}
+
+OffscreenRenderer::~OffscreenRenderer() {
+    if (m_context) {
+        makeCurrent();
+        m_renderer.reset(); // its GL objects go while their context is current
+        if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+        if (m_color) glDeleteRenderbuffers(1, &m_color);
+        if (m_depthStencil) glDeleteRenderbuffers(1, &m_depthStencil);
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(m_context);
+    }
+    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_video) releaseVideo();
+}
+
+void OffscreenRenderer::makeCurrent() { SDL_GL_MakeCurrent(m_window, m_context); }
+
+bool OffscreenRenderer::allocate(int width, int height) {
+    m_width = std::max(width, 1);
+    m_height = std::max(height, 1);
+    if (!m_fbo) {
+        glGenFramebuffers(1, &m_fbo);
+        glGenRenderbuffers(1, &m_color);
+        glGenRenderbuffers(1, &m_depthStencil);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, m_color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_width, m_height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_width, m_height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
+}
+
+void OffscreenRenderer::resize(int width, int height) {
+    if (width == m_width && height == m_height) return;
+    makeCurrent();
+    allocate(width, height);
+}
+
+void OffscreenRenderer::attach(Engine& engine) const { setScreen(engine, m_width, m_height); }
+
+void OffscreenRenderer::render(Engine& engine) {
+    makeCurrent();
+    attach(engine);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    m_renderer->render(engine, m_fbo, m_width, m_height);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void OffscreenRenderer::finish() {
+    makeCurrent();
+    glFinish();
+}
+
+std::vector<uint8_t> OffscreenRenderer::readPixels() {
+    makeCurrent();
+    std::vector<uint8_t> px(size_t(m_width) * size_t(m_height) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return px;
+}
+
+bool OffscreenRenderer::writePng(const std::string& path, std::string* error) {
+    return writePngBottomUp(path, m_width, m_height, readPixels(), error);
+}
+
+bool writePngBottomUp(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+                      std::string* error) {
+    if (rgba.size() < size_t(width) * size_t(height) * 4) {
+        if (error) *error = "too few pixels for the image size";
+        return false;
+    }
+    std::vector<uint8_t> top(rgba.size());
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&top[size_t(y) * row], &rgba[size_t(height - 1 - y) * row], row);
+    for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
+    if (!stbi_write_png(path.c_str(), width, height, 4, top.data(), int(row))) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool renderScreenshot(Engine& engine, int width, int height, float atSeconds, const std::string& pngPath,
+                      std::string* error, const std::string& assetsDir) {
+    auto target = OffscreenRenderer::create(width, height, error, assetsDir);
+    if (!target) return false;
+    target->attach(engine);
+    constexpr float kStep = 1.0f / 60.0f;
+    // A slowed or stopped clock must not hang the caller: at most 100 times the frames at full speed.
+    const long limit = long(double(atSeconds) * 60.0 * 100.0) + 10;
+    long steps = 0;
+    while (engine.time().time + 1e-6 < double(atSeconds) && steps < limit) {
+        engine.step(kStep);
+        ++steps;
+    }
+    if (steps >= limit) logWarning("screenshot: the game clock did not reach the requested time");
+    target->render(engine);
+    return target->writePng(pngPath, error);
+}
+
+// --- 3. the window ---------------------------------------------------------------------------------
+
+int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()> perFrame) {
+    if (!displayAvailable()) {
+        logError("no display: use --headless or --screenshot");
+        return 1;
+    }
+    std::string error;
+    if (!acquireVideo(false, &error)) {
+        logError(error);
+        return 1;
+    }
+    requestGles3(true);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          std::max(options.width, 1), std::max(options.height, 1), flags);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context || !isGles3()) {
+        logError(std::string("cannot open a GL ES 3 window: ") + SDL_GetError());
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        releaseVideo();
+        return 1;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    int stencilBits = 0;
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
+    if (stencilBits < 8) logWarning("the window has no 8-bit stencil: sprite masks will not clip");
+    const bool vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!options.vsync) SDL_GL_SetSwapInterval(0);
+
+    int exitCode = 0;
+    {
+        auto renderer = std::make_unique<Renderer>();
+        if (!renderer->init(options.assetsDir, &error)) {
+            logError("renderer: " + error);
+            exitCode = 1;
+        }
+
+        SdlAudioOutput audio(engine.audio().bank());
+        std::string audioError;
+        if (exitCode == 0 && audio.open(&audioError)) {
+            audio.setListenerVolume(engine.audio().listenerVolume());
+            audio.setPaused(engine.audio().paused());
+            engine.audio().setOutput(&audio);
+        } else if (exitCode == 0) {
+            logInfo(audioError + " (playing silently)");
+        }
+
+        auto* services = dynamic_cast<SdlServices*>(&engine.services());
+        int windowW = 0, windowH = 0, drawW = 0, drawH = 0;
+        const auto refreshSize = [&] {
+            SDL_GetWindowSize(window, &windowW, &windowH);
+            SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+            setScreen(engine, drawW, drawH);
+        };
+        refreshSize();
+        // Window points -> drawable pixels, origin bottom-left.
+        const auto toScreen = [&](float x, float y) {
+            const float sx = windowW > 0 ? float(drawW) / float(windowW) : 1.0f;
+            const float sy = windowH > 0 ? float(drawH) / float(windowH) : 1.0f;
+            return Vec2{x * sx, float(drawH) - y * sy};
+        };
+        SDL_FingerID finger = 0;
+        bool fingerDown = false, minimised = false, running = exitCode == 0;
+        const Uint64 freq = SDL_GetPerformanceFrequency();
+        Uint64 last = SDL_GetPerformanceCounter();
+
+        while (running) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                Input& in = engine.input();
+                switch (e.type) {
+                case SDL_QUIT: running = false; break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                    in.queuePointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Down : PointerEvent::Kind::Up,
+                                    toScreen(float(e.button.x), float(e.button.y)));
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                    in.queuePointer(PointerEvent::Kind::Move, toScreen(float(e.motion.x), float(e.motion.y)));
+                    break;
+                case SDL_FINGERDOWN:
+                    if (fingerDown) break; // the first touch is the pointer
+                    fingerDown = true;
+                    finger = e.tfinger.fingerId;
+                    in.queuePointer(PointerEvent::Kind::Down, {e.tfinger.x * float(drawW), (1 - e.tfinger.y) * float(drawH)});
+                    break;
+                case SDL_FINGERMOTION:
+                    if (fingerDown && e.tfinger.fingerId == finger)
+                        in.queuePointer(PointerEvent::Kind::Move,
+                                        {e.tfinger.x * float(drawW), (1 - e.tfinger.y) * float(drawH)});
+                    break;
+                case SDL_FINGERUP:
+                    if (fingerDown && e.tfinger.fingerId == finger) {
+                        fingerDown = false;
+                        in.queuePointer(PointerEvent::Kind::Up, {e.tfinger.x * float(drawW), (1 - e.tfinger.y) * float(drawH)});
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
+                        in.setBackKeyHeld(e.type == SDL_KEYDOWN);
+                    break;
+                case SDL_APP_WILLENTERBACKGROUND: engine.setInBackground(true); break;
+                case SDL_APP_DIDENTERFOREGROUND: engine.setInBackground(false); break;
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED: refreshSize(); break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimised = true;
+                        engine.setInBackground(true);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        if (minimised) {
+                            minimised = false;
+                            engine.setInBackground(false);
+                        }
+                        refreshSize();
+                        break;
+                    default: break;
+                    }
+                    break;
+                default: break;
+                }
+            }
+            if (!running) break;
+
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const float dt = float(double(now - last) / double(freq));
+            last = now;
+            engine.step(dt);
+
+            if (minimised) {
+                SDL_Delay(16); // nothing to show; do not spin
+            } else {
+                renderer->render(engine, 0, drawW, drawH);
+                SDL_GL_SwapWindow(window);
+                if (!vsync && engine.time().targetFrameRate > 0) {
+                    const double frame = 1.0 / double(engine.time().targetFrameRate);
+                    const double spent = double(SDL_GetPerformanceCounter() - now) / double(freq);
+                    if (spent < frame) SDL_Delay(Uint32((frame - spent) * 1000.0));
+                }
+            }
+            if (perFrame && !perFrame()) running = false;
+            if (services && services->quitRequested()) running = false;
+        }
+
+        if (engine.audio().output() == &audio) engine.audio().setOutput(nullptr);
+        audio.close();
+        renderer.reset(); // while the context is current
+    }
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    releaseVideo();
+    return exitCode;
+}
+
+} // namespace cw

@@ -1,0 +1,122 @@
+#pragma once
+// The draw list: what one frame asks of a GPU back-end, with no GL in it. The scene drawer fills it; the
+// desktop (GL ES 3) and browser (WebGL2) back-ends replay it.
+//
+// A frame is a list of passes. Cache passes render into stamp-cache textures (see StampCache.h); the last
+// pass renders to the screen. Each pass holds batches: a fixed GPU state and a range of the shared index
+// buffer. Vertex positions are in the pass target's pixels, origin bottom-left.
+//
+// Colours leave the shader premultiplied; every blend is either premultiplied "over" or MAX (mask caches).
+#include <cstdint>
+#include <vector>
+
+namespace cw {
+
+// What the fragment shader does with a vertex's texel.
+enum class ShadeMode : uint8_t {
+    Sprite = 0,      // straight-alpha texel x colour, premultiplied on output
+    Premultiplied,   // premultiplied texel (a stamp cache) x colour
+    SdfText,         // single-channel signed distance field: fill colour, optional outline colour
+    AlphaTest,       // writes the texel's alpha as coverage, discards below the cutoff (stencil, mask caches)
+};
+
+struct Vertex {
+    float x, y;      // target pixels
+    float u, v;      // texture coordinates; v = 0 is the first row uploaded
+    uint32_t color;  // RGBA8 (r in the low byte), straight alpha
+    uint32_t color2; // SdfText: outline colour; otherwise unused
+    uint8_t mode;    // ShadeMode
+    uint8_t p0;      // AlphaTest: cutoff x 255; SdfText: outline width in font pixels x 16
+    uint8_t p1;      // SdfText: extra weight (bold) in font pixels x 16
+    uint8_t p2;
+};
+static_assert(sizeof(Vertex) == 28, "the GPU vertex layout depends on this size");
+
+enum class TextureKind : uint8_t { None, Page, Glyphs, Cache };
+
+struct TextureRef {
+    TextureKind kind = TextureKind::None;
+    uint32_t index = 0; // sprite-sheet page, glyph page, or cache id
+    bool operator==(const TextureRef&) const = default;
+};
+
+enum class StencilFunc : uint8_t { Always, Equal, NotEqual };
+enum class StencilOp : uint8_t { Keep, Replace };
+
+// Test: (ref & readMask) FUNC (stencil & readMask). On pass, Replace writes ref under writeMask.
+struct StencilState {
+    StencilFunc func = StencilFunc::Always;
+    StencilOp op = StencilOp::Keep;
+    uint8_t ref = 0;
+    uint8_t readMask = 0xff;
+    uint8_t writeMask = 0;
+    bool enabled() const { return func != StencilFunc::Always || (op != StencilOp::Keep && writeMask != 0); }
+    bool operator==(const StencilState&) const = default;
+};
+
+struct ScissorRect {
+    bool enabled = false;
+    int x = 0, y = 0, w = 0, h = 0; // target pixels, origin bottom-left
+    bool operator==(const ScissorRect&) const = default;
+};
+
+enum class BlendMode : uint8_t { PremultipliedOver, Max };
+
+struct BatchState {
+    TextureRef texture;
+    StencilState stencil;
+    ScissorRect scissor;
+    BlendMode blend = BlendMode::PremultipliedOver;
+    bool colorWrite = true;
+    bool operator==(const BatchState&) const = default;
+};
+
+struct Batch {
+    BatchState state;
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+};
+
+struct Pass {
+    enum class Target : uint8_t { Screen, Cache };
+    Target target = Target::Screen;
+    uint32_t cacheId = 0; // Target::Cache
+    int width = 0, height = 0;
+    bool clearColor = false;
+    float clear[4] = {0, 0, 0, 0}; // straight RGBA
+    bool clearStencil = false;
+    std::vector<Batch> batches;
+};
+
+// A stamp-cache texture the back-end keeps between frames (RGBA8, linear filtering, no mipmaps).
+struct CacheTexture {
+    uint32_t id = 0;
+    int width = 0, height = 0;
+};
+
+struct DrawList {
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<Pass> passes;               // cache passes first, the screen pass last
+    std::vector<CacheTexture> caches;       // every cache texture alive after this frame (create or resize)
+    std::vector<uint32_t> releasedCaches;   // cache textures no longer needed
+
+    void clear() {
+        vertices.clear();
+        indices.clear();
+        passes.clear();
+        caches.clear();
+        releasedCaches.clear();
+    }
+};
+
+// RGBA8 packing shared by the drawer and the back-ends (r in the low byte).
+inline uint32_t packColor(float r, float g, float b, float a) {
+    auto c = [](float v) -> uint32_t {
+        v = v < 0 ? 0 : (v > 1 ? 1 : v);
+        return uint32_t(v * 255.0f + 0.5f);
+    };
+    return c(r) | (c(g) << 8) | (c(b) << 16) | (c(a) << 24);
+}
+
+} // namespace cw

@@ -1,0 +1,88 @@
+#pragma once
+// The sprites the renderer can draw: texture pages and named frames in them.
+//
+// Pages come from the build's atlas (`<name>_<i>.png` + `<name>.json`, see tools/atlaspack/AtlasPack.h)
+// and from sprites made at run time (tests, generated textures), which are shelf-packed into pages of
+// their own. Pixels are straight RGBA8, rows from the top; the back-end uploads a page when its version
+// moves and may drop the pixels of pages that will not change again.
+#include "platform/Math.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace cw {
+
+struct SpriteFrame {
+    uint32_t page = 0;
+    float u0 = 0, u1 = 0;   // left and right texture coordinate
+    float vTop = 0, vBottom = 0; // texture v of the sprite's top and bottom rows
+    int width = 0, height = 0;   // page pixels
+    Vec2 pivot{0.5f, 0.5f};      // normalised, origin bottom-left
+    float border[4] = {0, 0, 0, 0}; // nine-slice border in page pixels: left, bottom, right, top
+    float ppu = 1;                  // page pixels per canvas unit
+    bool sliced() const { return border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0; }
+    // Size in canvas units at the zoom it was rasterised at.
+    Vec2 naturalSize() const { return {float(width) / ppu, float(height) / ppu}; }
+};
+
+struct SpritePage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba; // may be empty once uploaded (see `keepPixels`)
+    uint32_t version = 1;      // bumps when the pixels change
+    bool keepPixels = false;   // run-time pages keep theirs: later sprites are packed into them
+};
+
+class SpriteSheet {
+public:
+    SpriteSheet();
+
+    // Adds an atlas page (pixels moved in) and returns its index.
+    uint32_t addPage(int width, int height, std::vector<uint8_t> rgba);
+    // Names a frame of an existing page. A later frame of the same name replaces the earlier one.
+    void addFrame(std::string name, const SpriteFrame& frame);
+
+    // Packs a run-time sprite (straight RGBA8, rows from the top) into a run-time page. Replaces an atlas
+    // sprite of the same name. False when it is larger than a page.
+    bool addSprite(std::string name, int width, int height, const uint8_t* rgba, Vec2 pivot = {0.5f, 0.5f},
+                   const float borderPx[4] = nullptr, float ppu = 1);
+
+    const SpriteFrame* find(std::string_view name) const;
+    // A frame whose every texel is opaque white: plain coloured rects draw with it. Always present.
+    const SpriteFrame& white() const { return *m_white; }
+
+    std::vector<SpritePage>& pages() { return m_pages; }
+    const std::vector<SpritePage>& pages() const { return m_pages; }
+    size_t frameCount() const { return m_frames.size(); }
+    // Bumps whenever a frame is added or replaced (lookup memos use it).
+    uint32_t version() const { return m_version; }
+
+    static constexpr int kRuntimePageSize = 1024;
+
+private:
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    struct Shelf {
+        int y = 0, height = 0, x = 0;
+    };
+    struct RuntimePage {
+        uint32_t page = 0;
+        std::vector<Shelf> shelves;
+        int nextY = 0;
+    };
+
+    bool place(int w, int h, uint32_t& page, int& x, int& y);
+
+    std::vector<SpritePage> m_pages;
+    std::unordered_map<std::string, std::unique_ptr<SpriteFrame>, StringHash, std::equal_to<>> m_frames;
+    std::vector<RuntimePage> m_runtime;
+    const SpriteFrame* m_white = nullptr;
+    uint32_t m_version = 1;
+};
+
+} // namespace cw
