@@ -11,9 +11,9 @@
 
 namespace {
 
+using cw::Animator;
 using cw::AnimClip;
 using cw::AnimProperty;
-using cw::Animator;
 using cw::Curve;
 using cw::GameObject;
 using cwtest::CallLog;

@@ -55,7 +55,8 @@ TEST_F(EngineObjects, CallbacksRunInContractOrderOverALifetime) {
     a->setActive(false);
     h.step();
     a->setActive(true);
-    EXPECT_EQ("a.disable b.disable a.enable b.enable", log.joined()) << "awake runs once, no update while inactive";
+    EXPECT_EQ("a.disable b.disable a.enable b.enable", log.joined())
+        << "awake runs once, no update while inactive";
 
     log.clear();
     pa->setEnabled(false);
@@ -164,7 +165,9 @@ TEST_F(EngineObjects, DestroyTakesEffectAtFrameEndAndHandlesThenReadAbsent) {
     Probe* killer = probe(e.createObject("killer"), "k");
     killer->atUpdate = [&](Probe&) { e.destroy(a); };
     Probe* witness = probe(e.createObject("witness"), "w");
-    witness->atUpdate = [&](Probe&) { aliveForLaterUpdate = bool(ra) && bool(rg) && a->isDestroyRequested(); };
+    witness->atUpdate = [&](Probe&) {
+        aliveForLaterUpdate = bool(ra) && bool(rg) && a->isDestroyRequested();
+    };
     const size_t before = e.objectCount();
 
     h.step();
@@ -241,8 +244,10 @@ TEST_F(EngineObjects, IterationIsSafeWhenCallbacksChangeTheTreeMidFrame) {
         if (done) return;
         done = true;
         for (int i = 0; i < 50; ++i)
-            e.createObject("spawn")->addComponent<Probe>(quiet, "spawn")->atStart = [&](Probe&) { ++spawnedStarts; };
-        e.destroy(early->gameObject()); // already updated this frame
+            e.createObject("spawn")->addComponent<Probe>(quiet, "spawn")->atStart = [&](Probe&) {
+                ++spawnedStarts;
+            };
+        e.destroy(early->gameObject());  // already updated this frame
         e.destroy(victim->gameObject()); // not yet updated this frame
         sleeper->gameObject()->setActive(false);
         hidden->setActive(true);
@@ -253,10 +258,11 @@ TEST_F(EngineObjects, IterationIsSafeWhenCallbacksChangeTheTreeMidFrame) {
     };
     victim->atDestroy = [&](Probe&) { probe(e.createObject("bornInDestroy"), "born"); };
     h.step();
-    EXPECT_EQ("early.update chaos.update sleeper.disable hidden.awake hidden.enable victim.update self.update "
-              "early.disable early.destroy victim.disable victim.destroy born.awake born.enable "
-              "self.disable self.destroy",
-              log.joined());
+    EXPECT_EQ(
+        "early.update chaos.update sleeper.disable hidden.awake hidden.enable victim.update self.update "
+        "early.disable early.destroy victim.disable victim.destroy born.awake born.enable "
+        "self.disable self.destroy",
+        log.joined());
     EXPECT_EQ(0, spawnedStarts);
 
     log.clear();
@@ -284,21 +290,26 @@ TEST_F(EngineObjects, OneFrameRunsItsPhasesInContractOrder) {
     Probe* doomed = probe(e.createObject("doomed"), "doomed");
     doomed->logUpdates = false;
     p->exposeCall("due", [this] { log.add("delayed"); });
-    p->atStart = [this](Probe&) { log.add(e.input().pointerDown() ? "start(pointer down)" : "start(no pointer)"); };
+    p->atStart = [this](Probe&) {
+        log.add(e.input().pointerDown() ? "start(pointer down)" : "start(no pointer)");
+    };
     p->atUpdate = [&, this](Probe&) {
         e.destroy(doomed->gameObject());
         e.scenes().loadScene("next");
     };
     p->invoke("due", 0);
     p->startRoutine(phaseRoutine(&log));
-    cw::tween::value(keeper, [] { return 0.0f; }, [](float) {}, 1, 0).onComplete([this] { log.add("tween"); });
+    cw::tween::value(
+        keeper, [] { return 0.0f; }, [](float) {}, 1, 0)
+        .onComplete([this] { log.add("tween"); });
     h.pointerDown({10, 10});
     log.clear();
 
     h.step();
-    EXPECT_EQ("p.start start(pointer down) doomed.start p.update delayed routine tween endOfFrame doomed.disable "
-              "doomed.destroy sceneLoad",
-              log.joined());
+    EXPECT_EQ(
+        "p.start start(pointer down) doomed.start p.update delayed routine tween endOfFrame doomed.disable "
+        "doomed.destroy sceneLoad",
+        log.joined());
 }
 
 } // namespace

@@ -241,8 +241,9 @@ TEST_F(EngineAudio, ListenerVolumeAndSourcesReachTheOutput) {
     h.setInBackground(true);
     h.setInBackground(false);
     s->stop();
-    EXPECT_EQ((std::vector<std::string>{"play " + clip + " 50 loop", "volume 1 75", "pause", "resume", "stop 1"}),
-              out.calls);
+    EXPECT_EQ(
+        (std::vector<std::string>{"play " + clip + " 50 loop", "volume 1 75", "pause", "resume", "stop 1"}),
+        out.calls);
     e.audio().setOutput(nullptr);
 }
 

@@ -54,9 +54,12 @@ TEST_F(EnginePhysics, PointQueryReturnsTheTopmostInHierarchyOrder) {
     ASSERT_EQ(4u, all.size());
     EXPECT_EQ("a", all[0]->gameObject()->name());
     EXPECT_EQ("back", all[3]->gameObject()->name());
-    EXPECT_STREQ("b", e.physics().overlapPoint({0, 0}, [](const Collider2D& c) {
-                          return c.gameObject()->name() != "a";
-                      })->gameObject()->name().c_str());
+    EXPECT_STREQ("b",
+                 e.physics()
+                     .overlapPoint({0, 0}, [](const Collider2D& c) { return c.gameObject()->name() != "a"; })
+                     ->gameObject()
+                     ->name()
+                     .c_str());
 }
 
 TEST_F(EnginePhysics, PointQueryIgnoresDisabledCollidersAndInactiveObjects) {

@@ -41,7 +41,8 @@ TEST(EngineRandom, FloatRangeIncludesBothEnds) {
 TEST(EngineRandom, SeedingReproducesTheSequence) {
     auto draw = [](cw::Random& r) {
         std::vector<float> v;
-        for (int i = 0; i < 50; ++i) v.push_back(i % 2 ? r.value() : float(r.range(0, 1000)));
+        for (int i = 0; i < 50; ++i)
+            v.push_back(i % 2 ? r.value() : float(r.range(0, 1000)));
         return v;
     };
     cw::Random a(42), b(42), c(43);

@@ -51,8 +51,8 @@ TEST_F(EngineScene, LoadReplacesTheSceneAtTheEndOfTheFrame) {
     Probe* witness = menu->addComponent<Probe>(log, "witness");
     witness->logUpdates = false;
     witness->atUpdate = [&](Probe&) {
-        menuSeenAfterRequest = e.findObject("MenuRoot") && e.scenes().activeSceneName() == "Menu" &&
-                               e.scenes().loadPending();
+        menuSeenAfterRequest =
+            e.findObject("MenuRoot") && e.scenes().activeSceneName() == "Menu" && e.scenes().loadPending();
     };
     log.clear();
 
@@ -94,9 +94,11 @@ TEST_F(EngineScene, ObjectsMarkedToSurviveLoadsSurviveWithTheirChildrenAndTimers
     p->exposeCall("ping", [&] { ++pings; });
     p->invoke("ping", 0.5f);
     float v = 0;
-    cw::tween::value(keeperChild, [&] { return v; }, [&](float x) { v = x; }, 1, 0.5f);
+    cw::tween::value(
+        keeperChild, [&] { return v; }, [&](float x) { v = x; }, 1, 0.5f);
     float lost = 0;
-    cw::tween::value(menu, [&] { return lost; }, [&](float x) { lost = x; }, 1, 0.5f);
+    cw::tween::value(
+        menu, [&] { return lost; }, [&](float x) { lost = x; }, 1, 0.5f);
     Ref<GameObject> rk(keeper), rc(keeperChild), rd(detached), rm(menu);
 
     e.scenes().loadScene("Level");

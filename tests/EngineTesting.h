@@ -20,7 +20,8 @@ struct CallLog {
     void clear() { lines.clear(); }
     std::string joined() const {
         std::string s;
-        for (const auto& l : lines) s += (s.empty() ? "" : " ") + l;
+        for (const auto& l : lines)
+            s += (s.empty() ? "" : " ") + l;
         return s;
     }
 };

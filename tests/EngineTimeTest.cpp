@@ -38,8 +38,9 @@ struct FrameTimeCase {
 
 TEST_F(EngineTime, FrameTimeIsClampedRealTimeTimesTheScale) {
     const FrameTimeCase cases[] = {
-        {kStep, 1, kStep, kStep},     {1.0f, 1, 1.0f / 3, 1.0f / 3}, {0.1f, 0.5f, 0.05f, 0.1f},
-        {0.1f, 0.01f, 0.001f, 0.1f}, {0.1f, 0, 0, 0.1f},             {-1, 1, 0, 0},
+        {kStep, 1, kStep, kStep},  {1.0f, 1, 1.0f / 3, 1.0f / 3},
+        {0.1f, 0.5f, 0.05f, 0.1f}, {0.1f, 0.01f, 0.001f, 0.1f},
+        {0.1f, 0, 0, 0.1f},        {-1, 1, 0, 0},
     };
     double time = 0, real = 0;
     for (const auto& k : cases) {
@@ -168,7 +169,8 @@ TEST_F(EngineTime, UnregisteredNameIsLoggedNotCalled) {
     EXPECT_TRUE(h.logContains("\"nope\""));
     EXPECT_TRUE(h.logContains("\"nopeEither\""));
     EXPECT_TRUE(h.logContains("positive rate"));
-    for (const auto& line : h.logLines()) EXPECT_EQ(cw::LogLevel::Error, line.level) << line.text;
+    for (const auto& line : h.logLines())
+        EXPECT_EQ(cw::LogLevel::Error, line.level) << line.text;
     EXPECT_FALSE(p->isInvoking("nope"));
     runReal(1);
     EXPECT_EQ(0, pings);
@@ -224,13 +226,13 @@ TEST_P(EngineRoutineWaits, ResumeWhenTheirClockSaysSo) {
     EXPECT_EQ(0u, e.routineCount()) << "a finished routine is dropped";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EngineRoutineWaits,
-                         ::testing::Values(WaitCase{"seconds", cw::waitSeconds(1), 1, 0.95f, 1.05f},
-                                           WaitCase{"secondsAtHalfSpeed", cw::waitSeconds(1), 0.5f, 1.95f, 2.05f},
-                                           WaitCase{"realSecondsAtOneHundredth", cw::waitRealSeconds(1), 0.01f,
-                                                    0.95f, 1.05f},
-                                           WaitCase{"zeroSecondsWaitsAFrame", cw::waitSeconds(0), 1, 0, kStep}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineRoutineWaits,
+    ::testing::Values(WaitCase{"seconds", cw::waitSeconds(1), 1, 0.95f, 1.05f},
+                      WaitCase{"secondsAtHalfSpeed", cw::waitSeconds(1), 0.5f, 1.95f, 2.05f},
+                      WaitCase{"realSecondsAtOneHundredth", cw::waitRealSeconds(1), 0.01f, 0.95f, 1.05f},
+                      WaitCase{"zeroSecondsWaitsAFrame", cw::waitSeconds(0), 1, 0, kStep}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(EngineTime, NextFrameResumesOncePerFrame) {
     int resumes = 0;

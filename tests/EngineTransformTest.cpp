@@ -22,7 +22,8 @@ constexpr float kTol = 1e-4f;
 }
 #define EXPECT_VEC2_NEAR(expected, actual) EXPECT_TRUE(nearVec((expected), (actual)))
 
-#define EXPECT_ANGLE_NEAR(expectedDeg, actualDeg) EXPECT_NEAR(0.0f, cw::deltaAngle((expectedDeg), (actualDeg)), 1e-3f)
+#define EXPECT_ANGLE_NEAR(expectedDeg, actualDeg)                                                            \
+    EXPECT_NEAR(0.0f, cw::deltaAngle((expectedDeg), (actualDeg)), 1e-3f)
 
 class EngineTransform : public ::testing::Test {
 protected:
@@ -133,13 +134,16 @@ TEST_P(EngineRectMaths, AnchoredPositionPlacesThePivot) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineRectMaths,
     ::testing::Values(
-        RectCase{"centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {10, 20}, {10, 20}, {100, 50}},
+        RectCase{
+            "centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {10, 20}, {10, 20}, {100, 50}},
         RectCase{"bottomLeft", {0, 0}, {0, 0}, {0, 0}, {100, 50}, {5, 5}, {-195, -95}, {100, 50}},
         RectCase{"topRight", {1, 1}, {1, 1}, {1, 1}, {100, 50}, {-5, -5}, {195, 95}, {100, 50}},
         RectCase{"stretchCentredPivot", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -40}, {0, 0}, {0, 0}, {380, 160}},
-        RectCase{"stretchPivotBottomLeft", {0, 0}, {1, 1}, {0, 0}, {-20, -40}, {10, 20}, {-190, -80}, {380, 160}},
+        RectCase{
+            "stretchPivotBottomLeft", {0, 0}, {1, 1}, {0, 0}, {-20, -40}, {10, 20}, {-190, -80}, {380, 160}},
         RectCase{"stretchPivotTopRight", {0, 0}, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {200, 100}, {400, 200}},
-        RectCase{"stretchWidthOnly", {0, 0.5f}, {1, 0.5f}, {0.5f, 0}, {-100, 60}, {0, 30}, {0, 30}, {300, 60}}),
+        RectCase{
+            "stretchWidthOnly", {0, 0.5f}, {1, 0.5f}, {0.5f, 0}, {-100, 60}, {0, 30}, {0, 30}, {300, 60}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(EngineTransform, RectUnderAParentWithAnOffCentrePivot) {

@@ -21,7 +21,8 @@ class EngineTween : public ::testing::Test {
 protected:
     // A float on `o`, tweened from 0 to 1 over one second with a linear ease.
     TweenHandle tweenValue(GameObject* target, float to = 1, float duration = 1) {
-        return tween::value(target, [this] { return v; }, [this](float x) { v = x; }, to, duration)
+        return tween::value(
+                   target, [this] { return v; }, [this](float x) { v = x; }, to, duration)
             .ease(Ease::Linear)
             .onComplete([this] { ++completions; });
     }
@@ -86,11 +87,14 @@ TEST_F(EngineTween, InfiniteYoyoRunsForEver) {
 TEST_F(EngineTween, KillWithCompletionJumpsToTheEndAndCallsBackOnce) {
     GameObject* other = e.createObject("other");
     float w = 0;
-    tween::value(other, [&] { return w; }, [&](float x) { w = x; }, 1, 1).ease(Ease::Linear);
+    tween::value(
+        other, [&] { return w; }, [&](float x) { w = x; }, 1, 1)
+        .ease(Ease::Linear);
     GameObject* yoyo = e.createObject("yoyo");
     float y = 0;
     int yoyoDone = 0;
-    tween::value(yoyo, [&] { return y; }, [&](float x) { y = x; }, 1, 1)
+    tween::value(
+        yoyo, [&] { return y; }, [&](float x) { y = x; }, 1, 1)
         .loops(2, LoopType::Yoyo)
         .onComplete([&] { ++yoyoDone; });
     TweenHandle t = tweenValue(o);
@@ -136,8 +140,10 @@ TEST_F(EngineTween, DelayHoldsTheStartAndTheStartValueIsReadWhenItEnds) {
 
 TEST_F(EngineTween, DefaultEaseIsOutQuadAndCurvesEaseByTheirShape) {
     float plain = 0, curved = 0;
-    tween::value(o, [&] { return plain; }, [&](float x) { plain = x; }, 1, 1);
-    tween::value(o, [&] { return curved; }, [&](float x) { curved = x; }, 1, 1)
+    tween::value(
+        o, [&] { return plain; }, [&](float x) { plain = x; }, 1, 1);
+    tween::value(
+        o, [&] { return curved; }, [&](float x) { curved = x; }, 1, 1)
         .ease(cw::Curve::linear({{0, 0}, {0.5f, 0.9f}, {1, 1}}));
     seconds(0.25f);
     EXPECT_NEAR(0.4375f, plain, 1e-3f); // 1 - (1 - t)^2
@@ -158,7 +164,9 @@ TEST_F(EngineTween, RotationTweensTakeTheShortWayRound) {
 
 TEST_F(EngineTween, UnscaledTweensRunWhileTheGameIsFrozen) {
     float scaled = 0;
-    tween::value(o, [&] { return scaled; }, [&](float x) { scaled = x; }, 1, 1).ease(Ease::Linear);
+    tween::value(
+        o, [&] { return scaled; }, [&](float x) { scaled = x; }, 1, 1)
+        .ease(Ease::Linear);
     tweenValue(o).unscaled();
     h.setTimeScale(0);
     h.step(30);
@@ -209,9 +217,10 @@ TEST_F(EngineTween, OneSecondTweenEndsOnTheFrameOfAOneSecondDelayedCall) {
     p->invoke("due", 1);
     tweenValue(o).onComplete([&] { tweenFrame = e.frameCount(); });
     float w = 0;
-    tween::value(o, [&] { return w; }, [&](float x) { w = x; }, 1, 0.5f).delay(0.5f).onComplete([&] {
-        delayedTweenFrame = e.frameCount();
-    });
+    tween::value(
+        o, [&] { return w; }, [&](float x) { w = x; }, 1, 0.5f)
+        .delay(0.5f)
+        .onComplete([&] { delayedTweenFrame = e.frameCount(); });
     seconds(2);
     EXPECT_EQ(60u, callFrame);
     EXPECT_EQ(60u, tweenFrame);
@@ -221,7 +230,8 @@ TEST_F(EngineTween, OneSecondTweenEndsOnTheFrameOfAOneSecondDelayedCall) {
 TEST_F(EngineTween, CompletionMayStartTheNextTweenOnTheSameTarget) {
     int chained = 0;
     tweenValue(o, 1, 0.5f).onComplete([&] {
-        tween::value(o, [this] { return v; }, [this](float x) { v = x; }, 0, 0.5f)
+        tween::value(
+            o, [this] { return v; }, [this](float x) { v = x; }, 0, 0.5f)
             .ease(Ease::Linear)
             .onComplete([&] { ++chained; });
     });
