@@ -276,7 +276,8 @@ std::vector<Ref<SpriteRenderer>> makeFoamCover(Engine& e, const Car& car, const 
     std::vector<Ref<SpriteRenderer>> out;
     GameObject* group = e.createObject("foamCover", car.body);
     SpriteRenderer* base = sprite(e, group, "foamBase", look.mask, {0, 0}, look.bodySize, order::kFoamCover);
-    base->color = Color::rgb(0xe8f1fb, 0);
+    // A touch darker than the blobs, so the blobs read as a bubbly surface on it.
+    base->color = Color::rgb(0xd2e2f2, 0);
     out.emplace_back(base);
     // Soft blobs on a staggered lattice, each well inside the silhouette, for a bubbly surface.
     Vec2 lo, hi;
@@ -627,6 +628,7 @@ Intro makeIntroWithCharacter(Engine& e, GameObject* canvas, GameController* dire
         icon->fillMethod = FillMethod::Horizontal;
         icon->fillAmount = 0;
         icon->raycastTarget = false;
+        if (planIcons[size_t(i)] == "particle_sparkle") icon->color = Color::rgb(0xffc22e); // gold on white
         const float t0 = 0.15f + float(i) * each;
         tracks.push_back(track(name, AnimProperty::FillAmount, {{0, 0}, {t0, 0}, {t0 + 0.32f, 1}}));
         tracks.push_back(

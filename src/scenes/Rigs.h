@@ -29,24 +29,27 @@ namespace rigs {
 
 // --- 1. sorting orders and shared numbers ------------------------------------------------------
 
-// Sprite sorting orders, back to front. Masks pick their sprites by these orders (custom ranges), so
-// the layer stack is part of the rig's contract:
+// Sprite sorting orders. Under a canvas the drawer sorts runs of consecutive sprites by order, so the
+// orders rise along the hierarchy's own drawing order; and a layer drawn under the groups beside it (the
+// car's body parts under its foam and stamp groups, the ramp deck under the car on it) is negative, so
+// that sorting siblings alone would give the same picture.
+// Masks pick their sprites by these orders (custom ranges), so the numbers are part of the rig:
 //   the first water gun's stamps hide kMud; the final water gun's stamps hide kDust .. kFoamCover;
 //   the car body mask holds kSheen .. kFoamStamp inside the silhouette.
 namespace order {
-inline constexpr int kBay = 0;
-inline constexpr int kRamp = 10;
-inline constexpr int kRampBase = 12;
-inline constexpr int kShadow = 15;
-inline constexpr int kBody = 20;
-inline constexpr int kGlass = 21;
-inline constexpr int kMud = 22;
-inline constexpr int kDust = 23;
-inline constexpr int kSheen = 24;     // wet trail of the first water gun
-inline constexpr int kFoamStamp = 25; // foam blobs of the soap gun
-inline constexpr int kFoamCover = 26; // the whole-car foam that the soap leaves for the rinse
-inline constexpr int kWheel = 30;
-inline constexpr int kTool = 40;
+inline constexpr int kBay = -100;
+inline constexpr int kRamp = -20;     // the deck, under the car riding on it
+inline constexpr int kShadow = -10;
+inline constexpr int kBody = -6;
+inline constexpr int kGlass = -5;
+inline constexpr int kMud = -4;
+inline constexpr int kDust = -3;
+inline constexpr int kRampBase = 1;   // the pit wall, over the ramp's pistons
+inline constexpr int kSheen = 4;      // wet trail of the first water gun
+inline constexpr int kFoamStamp = 5;  // foam blobs of the soap gun
+inline constexpr int kFoamCover = 6;  // the whole-car foam that the soap leaves for the rinse
+inline constexpr int kWheel = 7;
+inline constexpr int kTool = 20;
 } // namespace order
 
 inline constexpr float kCanvasPerWorld = cw::Canvas::kUnitsPerWorldUnit; // 192
