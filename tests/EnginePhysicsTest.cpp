@@ -99,6 +99,15 @@ TEST_F(EnginePhysics, ShapesLiveInTheirObjectsSpace) {
     EXPECT_STREQ("none", hitName({1.5f, 1.5f})) << "outside the slanted edge, inside its bounds";
 }
 
+// A collider scaled to 0 has no inverse transform; it must not be hit as if it had none.
+TEST_F(EnginePhysics, ColliderScaledToZeroIsNeverHit) {
+    BoxCollider2D* flat = box("flat", {0, 0}, {2, 2});
+    flat->gameObject()->setLocalScale({0, 1, 1});
+    EXPECT_STREQ("none", hitName({0, 0}));
+    EXPECT_FALSE(flat->containsWorld({0, 0}));
+    EXPECT_FALSE(flat->containsWorld({0.5f, 0.5f}));
+}
+
 TEST_F(EnginePhysics, PointQueryWorksThroughAScaledAndRotatedUiRect) {
     GameObject* canvas = cwtest::makeCanvas(e);
     GameObject* zoom = e.createRect("zoom", canvas);

@@ -130,6 +130,21 @@ TEST_F(EngineUi, HigherSortingOrderCanvasIsOnTopWhateverTheHierarchy) {
     EXPECT_EQ("high", clicks);
 }
 
+// A panel at scale 0 (closed, or about to pop open) has no inverse transform; the identity stood in
+// for it and the invisible panel caught every tap near the middle of the screen.
+TEST_F(EngineUi, PanelScaledToZeroCatchesNothing) {
+    button("behind", canvas);
+    GameObject* panel = e.createRect("panel", canvas);
+    panel->setSizeDelta({1080, 1920});
+    panel->addComponent<cw::Image>();
+    button("popup", panel);
+    panel->setLocalScale(0);
+    h.tap(h.screenPointOf(e.findObject("behind")));
+    h.tap({540, 960});
+    EXPECT_EQ("behind", clicks);
+    EXPECT_EQ(nullptr, e.ui().raycast({540, 960}));
+}
+
 TEST_F(EngineUi, ButtonDestroyedByItsOwnClickIsSafe) {
     Button* b = button("once", canvas);
     b->addListener([this, b] { e.destroy(b->gameObject()); });

@@ -42,6 +42,16 @@ Mat4 Mat4::operator*(const Mat4& o) const {
     return r;
 }
 
+namespace {
+constexpr float kSingular = 1e-20f; // |det| of the 3x3 part below this: no inverse
+float det3(const float* m) {
+    return m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+           m[8] * (m[1] * m[6] - m[5] * m[2]);
+}
+} // namespace
+
+bool Mat4::invertible() const { return std::fabs(det3(m)) >= kSingular; }
+
 Mat4 Mat4::inverseAffine() const {
     // Invert the 3x3 part, then the translation.
     const float a = m[0], b = m[4], c = m[8];
@@ -49,7 +59,7 @@ Mat4 Mat4::inverseAffine() const {
     const float g = m[2], h = m[6], i = m[10];
     const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
     const float det = a * A + b * B + c * C;
-    if (std::fabs(det) < 1e-20f) return {};
+    if (std::fabs(det) < kSingular) return {};
     const float inv = 1.0f / det;
     Mat4 r;
     r.m[0] = A * inv;

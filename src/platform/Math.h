@@ -107,8 +107,10 @@ struct Mat4 {
                 m[2] * v.x + m[6] * v.y + m[10] * v.z};
     }
     Vec3 translationPart() const { return {m[12], m[13], m[14]}; }
-    // Inverse of an affine matrix (identity when singular, e.g. a zero scale).
+    // Inverse of an affine matrix (identity when singular, e.g. a zero scale: check invertible()).
     Mat4 inverseAffine() const;
+    // Whether inverseAffine is a true inverse (false when an axis is scaled to zero).
+    bool invertible() const;
     // Column lengths: the scale part (ignores shear).
     Vec3 lossyScale() const;
     // Euler angles (degrees, z-x-y order) of the rotation part, scale removed.

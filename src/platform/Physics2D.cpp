@@ -18,6 +18,8 @@ void eraseValue(std::vector<T*>& v, T* x) {
 } // namespace
 
 bool Collider2D::containsWorld(Vec2 world) const {
+    // Flattened to a line or a point (a zero scale): nothing to touch, and no inverse to ask.
+    if (!gameObject()->worldMatrix().invertible()) return false;
     const Vec3 local = gameObject()->inverseTransformPoint(Vec3{world, gameObject()->position().z});
     return containsLocal(local.xy() - offset);
 }

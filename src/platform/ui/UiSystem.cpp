@@ -12,6 +12,8 @@ namespace cw {
 namespace {
 
 bool insideRect(const GameObject* o, Vec2 world) {
+    // A rect scaled to zero (a panel closed or about to pop open) covers nothing.
+    if (!o->worldMatrix().invertible()) return false;
     const Vec3 local = o->inverseTransformPoint(Vec3{world, o->position().z});
     const Vec2 lo = o->rectMin(), hi = o->rectMax();
     return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
