@@ -19,6 +19,12 @@ if(nlohmann_json_FOUND)
     target_link_libraries(cw_backend_sdl PRIVATE nlohmann_json::nlohmann_json)
 endif()
 
+# PNG decoding and distance-field glyphs are tight loops in stb: optimised even in debug builds, so
+# tests and start-up do not wait on them.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/src/platform/backend/sdl/AssetLoader.cpp
+                            ${PROJECT_SOURCE_DIR}/src/platform/backend/sdl/SdfFont.cpp
+                            PROPERTIES COMPILE_OPTIONS "-O2")
+
 # Where the art pipeline puts the atlas and the font; the renderer looks there when no folder is given.
 if(DEFINED CW_ASSETS_DIR)
     target_compile_definitions(cw_backend_sdl PRIVATE CW_SDL_ASSETS_DIR="${CW_ASSETS_DIR}")

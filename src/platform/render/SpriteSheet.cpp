@@ -27,11 +27,13 @@ SpriteSheet::SpriteSheet() {
     m_white = m_frames["__white_centre"].get();
 }
 
-uint32_t SpriteSheet::addPage(int width, int height, std::vector<uint8_t> rgba) {
+uint32_t SpriteSheet::addPage(int width, int height, std::vector<uint8_t> rgba,
+                              std::function<std::vector<uint8_t>()> load) {
     SpritePage p;
     p.width = width;
     p.height = height;
     p.rgba = std::move(rgba);
+    p.load = std::move(load);
     m_pages.push_back(std::move(p));
     return uint32_t(m_pages.size() - 1);
 }

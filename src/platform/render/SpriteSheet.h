@@ -8,6 +8,7 @@
 #include "platform/Math.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,17 +32,20 @@ struct SpriteFrame {
 
 struct SpritePage {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgba; // may be empty once uploaded (see `keepPixels`)
+    std::vector<uint8_t> rgba; // may be empty once uploaded (see `keepPixels`), or until first use
     uint32_t version = 1;      // bumps when the pixels change
     bool keepPixels = false;   // run-time pages keep theirs: later sprites are packed into them
+    // Produces the pixels the first time a frame draws from the page (atlas pages decode lazily).
+    std::function<std::vector<uint8_t>()> load;
 };
 
 class SpriteSheet {
 public:
     SpriteSheet();
 
-    // Adds an atlas page (pixels moved in) and returns its index.
-    uint32_t addPage(int width, int height, std::vector<uint8_t> rgba);
+    // Adds an atlas page (pixels moved in, or made by `load` when first drawn) and returns its index.
+    uint32_t addPage(int width, int height, std::vector<uint8_t> rgba,
+                     std::function<std::vector<uint8_t>()> load = {});
     // Names a frame of an existing page. A later frame of the same name replaces the earlier one.
     void addFrame(std::string name, const SpriteFrame& frame);
 

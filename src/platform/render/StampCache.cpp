@@ -80,10 +80,19 @@ void StampCache::layout(const Affine2& parentToScreen, const StampCacheSettings&
     const float onScreen = std::sqrt(std::fabs(parentToScreen.det()));
     float density = std::min({onScreen, float(st.maxTexture) / w, float(st.maxTexture) / h});
     if (!(density > 0)) density = 1.0f / std::max(w, h); // a collapsed parent: one pixel will do
+    // When the texture maps 1:1 onto screen pixels, put its texel centres on the pixel centres: the
+    // cached stamps then sample exactly as they would live.
+    const Affine2& m = parentToScreen;
+    if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && std::fabs(m.a - density) <= density * 1e-4f &&
+        std::fabs(m.d - density) <= density * 1e-4f) {
+        const float sx = m.a * lo.x + m.tx, sy = m.d * lo.y + m.ty;
+        lo.x -= (sx - std::floor(sx)) / m.a;
+        lo.y -= (sy - std::floor(sy)) / m.d;
+    }
     m_min = lo;
     m_density = density;
-    m_width = std::clamp(int(std::ceil(w * density)), 1, st.maxTexture);
-    m_height = std::clamp(int(std::ceil(h * density)), 1, st.maxTexture);
+    m_width = std::clamp(int(std::ceil(w * density)) + 1, 1, st.maxTexture);
+    m_height = std::clamp(int(std::ceil(h * density)) + 1, 1, st.maxTexture);
 }
 
 StampCache::Update StampCache::update(const Affine2& parentToScreen, const StampCacheSettings& st) {

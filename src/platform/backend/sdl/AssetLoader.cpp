@@ -1,11 +1,13 @@
 #include "platform/backend/sdl/AssetLoader.h"
 
+#include "platform/Log.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <memory>
 
 // stb_image with internal linkage: this file is its only user.
 #define STB_IMAGE_STATIC
@@ -48,10 +50,13 @@ std::string findAssetsDir(const std::string& preferred) {
 }
 
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
     if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
+    const std::streamoff size = f.tellg();
+    if (size < 0) return false;
+    out.resize(size_t(size));
+    f.seekg(0);
+    return size == 0 || bool(f.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages, std::vector<AtlasFrameRecord>& frames,
@@ -100,6 +105,7 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
     std::vector<AtlasFrameRecord> frames;
     if (!parseAtlasJson(std::string(bytes.begin(), bytes.end()), pages, frames, error)) return false;
 
+    // Pages are measured now and decoded when a frame first draws from them.
     std::vector<uint32_t> pageIndex;
     std::vector<std::pair<int, int>> pageSize;
     for (const std::string& file : pages) {
@@ -109,14 +115,24 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
             return false;
         }
         int w = 0, h = 0, n = 0;
-        stbi_uc* px = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
-        if (!px) {
+        if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) {
             if (error) *error = path + ": " + stbi_failure_reason();
             return false;
         }
-        std::vector<uint8_t> rgba(px, px + size_t(w) * size_t(h) * 4);
-        stbi_image_free(px);
-        pageIndex.push_back(sheet.addPage(w, h, std::move(rgba)));
+        auto png = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+        bytes = {};
+        auto decode = [png, path, w, h]() {
+            int dw = 0, dh = 0, dn = 0;
+            stbi_uc* px = stbi_load_from_memory(png->data(), int(png->size()), &dw, &dh, &dn, 4);
+            std::vector<uint8_t> rgba;
+            if (px && dw == w && dh == h) rgba.assign(px, px + size_t(w) * size_t(h) * 4);
+            else logError("atlas page " + path + " does not decode: " + (px ? "size changed" : stbi_failure_reason()));
+            if (px) stbi_image_free(px);
+            png->clear();
+            png->shrink_to_fit();
+            return rgba;
+        };
+        pageIndex.push_back(sheet.addPage(w, h, {}, std::move(decode)));
         pageSize.push_back({w, h});
     }
     for (const AtlasFrameRecord& r : frames) {

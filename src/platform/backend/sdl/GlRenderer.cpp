@@ -174,13 +174,24 @@ void GlRenderer::release() {
     m_program = m_vao = m_vbo = m_ibo = 0;
 }
 
-void GlRenderer::uploadPages(SpriteSheet& sheet, const SdfFont* font) {
+void GlRenderer::uploadPages(const DrawList& list, SpriteSheet& sheet, const SdfFont* font) {
     std::vector<SpritePage>& pages = sheet.pages();
     if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
+    // Only pages this frame draws from: the rest may not even be decoded yet.
+    m_pageUsed.assign(pages.size(), 0);
+    for (const Pass& pass : list.passes)
+        for (const Batch& b : pass.batches)
+            if (b.state.texture.kind == TextureKind::Page && b.state.texture.index < pages.size())
+                m_pageUsed[b.state.texture.index] = 1;
     for (size_t i = 0; i < pages.size(); ++i) {
         SpritePage& p = pages[i];
         PageTex& t = m_pages[i];
-        if (t.version == p.version || p.rgba.empty()) continue;
+        if (t.version == p.version || !m_pageUsed[i]) continue;
+        if (p.rgba.empty() && p.load) {
+            p.rgba = p.load();
+            p.load = nullptr;
+        }
+        if (p.rgba.empty()) continue;
         if (!t.texture) glGenTextures(1, &t.texture);
         glBindTexture(GL_TEXTURE_2D, t.texture);
         m_state.texture = t.texture;
@@ -334,7 +345,7 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
     m_state.stencil.writeMask = 0xff;
     m_state.fbo = framebuffer; // the caller's binding
 
-    uploadPages(sheet, font);
+    uploadPages(list, sheet, font);
     syncCaches(list);
 
     glBindVertexArray(m_vao);

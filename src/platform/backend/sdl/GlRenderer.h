@@ -47,7 +47,7 @@ private:
         uint32_t version = 0;
     };
 
-    void uploadPages(SpriteSheet& sheet, const SdfFont* font);
+    void uploadPages(const DrawList& list, SpriteSheet& sheet, const SdfFont* font);
     void syncCaches(const DrawList& list);
     unsigned textureFor(const TextureRef& ref) const;
     void apply(const BatchState& s);
@@ -59,6 +59,7 @@ private:
     int m_maxTexture = 2048;
     std::vector<PageTex> m_pages, m_glyphPages;
     std::unordered_map<uint32_t, Cache> m_caches;
+    std::vector<uint8_t> m_pageUsed;
 
     // The GL state as we last set it (GL's initial values between frames).
     struct State {

@@ -1,0 +1,528 @@
+// Render checks: scenes drawn by the offscreen renderer (SDL "offscreen" + GL ES 3), read back pixel by
+// pixel. The sprites are made here, so the checks do not depend on the art.
+#if defined(CW_HAVE_SDL)
+
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Particles.h"
+#include "platform/Sprite.h"
+#include "platform/backend/headless/Harness.h"
+#include "platform/backend/sdl/SdlApp.h"
+#include "platform/ui/Ui.h"
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace cw;
+
+constexpr int kW = 270, kH = 480; // a quarter of the reference canvas: 4 canvas units per pixel
+
+struct Px {
+    int r = 0, g = 0, b = 0;
+    bool dark() const { return r < 24 && g < 24 && b < 24; }
+    bool red() const { return r > 200 && g < 60 && b < 60; }
+    bool green() const { return g > 200 && r < 60 && b < 60; }
+    bool blue() const { return b > 200 && r < 60 && g < 60; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Px& p) { return os << "(" << p.r << "," << p.g << "," << p.b << ")"; }
+
+class RenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        s_target = OffscreenRenderer::create(kW, kH, &error);
+        if (!s_target) {
+            s_skip = "no offscreen GL ES 3 context: " + error;
+            return;
+        }
+        SpriteSheet& sheet = s_target->renderer().sprites();
+        // A plain white square and a white disc with a hard edge (radius 30 of 64 px).
+        std::vector<uint8_t> square(16 * 16 * 4, 255);
+        sheet.addSprite("t_square", 16, 16, square.data());
+        std::vector<uint8_t> disc(64 * 64 * 4, 255);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const float dx = float(x) + 0.5f - 32, dy = float(y) + 0.5f - 32;
+                disc[size_t(y * 64 + x) * 4 + 3] = dx * dx + dy * dy <= 30.0f * 30.0f ? 255 : 0;
+            }
+        sheet.addSprite("t_disc", 64, 64, disc.data());
+        // 16 x 16: a 4 px red border around a green centre, nine-sliced at 4 px; 0.05 px per canvas
+        // unit, so the border is 80 canvas units (20 screen pixels here).
+        std::vector<uint8_t> framed(16 * 16 * 4, 255);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool border = x < 4 || y < 4 || x >= 12 || y >= 12;
+                uint8_t* p = &framed[size_t(y * 16 + x) * 4];
+                p[0] = border ? 255 : 0;
+                p[1] = border ? 0 : 255;
+                p[2] = 0;
+            }
+        const float borderPx[4] = {4, 4, 4, 4};
+        sheet.addSprite("t_framed", 16, 16, framed.data(), {0.5f, 0.5f}, borderPx, 0.05f);
+    }
+    static void TearDownTestSuite() { s_target.reset(); }
+
+    void SetUp() override {
+        if (!s_skip.empty()) GTEST_SKIP() << s_skip;
+        Harness::Options o;
+        o.screen = {float(kW), float(kH)};
+        m_harness = std::make_unique<Harness>(std::move(o));
+        renderer().options().clearColor = Color::black();
+        renderer().options().cacheStamps = true;
+        renderer().drawer().dropCaches();
+    }
+
+    Engine& engine() { return m_harness->engine(); }
+    Renderer& renderer() { return s_target->renderer(); }
+
+    void render(int frames = 1) {
+        for (int i = 0; i < frames; ++i) s_target->render(engine());
+        m_pixels = s_target->readPixels();
+    }
+    Px at(int x, int y) const {
+        const uint8_t* p = &m_pixels[(size_t(y) * kW + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    Vec2 worldToPixel(Vec2 world) const {
+        Camera cam;
+        cam.setScreenSize({float(kW), float(kH)});
+        return cam.worldToScreen(world);
+    }
+    Px atWorld(Vec2 world) const {
+        const Vec2 p = worldToPixel(world);
+        return at(int(p.x), int(p.y));
+    }
+    Px atCanvas(Vec2 canvas) const { return atWorld(canvas / Canvas::kUnitsPerWorldUnit); }
+
+    GameObject* canvas(int order = 0) {
+        GameObject* c = engine().createRect("canvas");
+        c->setSizeDelta({Canvas::kReferenceWidth, Canvas::kReferenceHeight});
+        c->setLocalScale(1.0f / Canvas::kUnitsPerWorldUnit);
+        c->addComponent<Canvas>()->sortingOrder = order;
+        return c;
+    }
+    SpriteRenderer* sprite(GameObject* parent, const char* name, Vec2 pos, Vec2 size, int order, Color c,
+                           const char* spriteName = "t_square") {
+        GameObject* o = engine().createObject(name, parent);
+        o->setLocalPosition(Vec3{pos, 0});
+        auto* s = o->addComponent<SpriteRenderer>();
+        s->sprite = spriteName;
+        s->size = size;
+        s->sortingOrder = order;
+        s->color = c;
+        return s;
+    }
+    Image* image(GameObject* parent, Vec2 pos, Vec2 size, Color c, const char* spriteName = "t_square") {
+        GameObject* o = engine().createRect("image", parent);
+        o->setAnchoredPosition(pos);
+        o->setSizeDelta(size);
+        auto* img = o->addComponent<Image>();
+        img->sprite = spriteName;
+        img->color = c;
+        return img;
+    }
+    SpriteMask* mask(GameObject* parent, Vec2 pos, float size) {
+        GameObject* o = engine().createObject("mask", parent);
+        o->setLocalPosition(Vec3{pos, 0});
+        auto* m = o->addComponent<SpriteMask>();
+        m->sprite = "t_disc";
+        m->size = {size, size};
+        return m;
+    }
+    // Pixels whose colour differs from `other` by more than `tolerance` in some channel.
+    int differing(const std::vector<uint8_t>& other, int tolerance = 48) const {
+        int n = 0;
+        for (size_t i = 0; i < m_pixels.size(); i += 4)
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(int(m_pixels[i + size_t(k)]) - int(other[i + size_t(k)])) > tolerance) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+
+    static inline std::unique_ptr<OffscreenRenderer> s_target;
+    static inline std::string s_skip;
+    std::unique_ptr<Harness> m_harness;
+    std::vector<uint8_t> m_pixels;
+};
+
+// --- sprite masks ------------------------------------------------------------------------------------
+
+struct MaskCase {
+    const char* name;
+    MaskInteraction interaction;
+    bool underCanvas;
+    bool maskOutOfRange; // the mask has a custom range that leaves the sprite out
+    bool redAtMask, redBesideMask;
+};
+
+class MaskInteractionTest : public RenderTest, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(MaskInteractionTest, SpriteShowsWhereItsInteractionSays) {
+    const MaskCase& c = GetParam();
+    // A red square 2 x 2 world units at the origin; a disc mask of diameter 1 centred at x = -0.5.
+    GameObject* parent = c.underCanvas ? canvas() : nullptr;
+    const float unit = c.underCanvas ? Canvas::kUnitsPerWorldUnit : 1.0f;
+    SpriteRenderer* s = sprite(parent, "square", {0, 0}, Vec2{2, 2} * unit, 3, Color(1, 0, 0, 1));
+    s->maskInteraction = c.interaction;
+    SpriteMask* m = mask(parent, Vec2{-0.5f, 0} * unit, 1 * unit);
+    if (c.maskOutOfRange) {
+        m->customRange = true;
+        m->backOrder = 5;
+        m->frontOrder = 9;
+    }
+    render();
+    EXPECT_EQ(atWorld({-0.5f, 0}).red(), c.redAtMask) << atWorld({-0.5f, 0});
+    EXPECT_EQ(atWorld({0.6f, 0.6f}).red(), c.redBesideMask) << atWorld({0.6f, 0.6f});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interactions, MaskInteractionTest,
+    ::testing::Values(MaskCase{"none", MaskInteraction::None, false, false, true, true},
+                      MaskCase{"inside", MaskInteraction::VisibleInside, false, false, true, false},
+                      MaskCase{"outside", MaskInteraction::VisibleOutside, false, false, false, true},
+                      MaskCase{"insideUnderCanvas", MaskInteraction::VisibleInside, true, false, true, false},
+                      MaskCase{"outsideUnderCanvas", MaskInteraction::VisibleOutside, true, false, false, true},
+                      MaskCase{"insideOutOfRange", MaskInteraction::VisibleInside, false, true, false, false},
+                      MaskCase{"outsideOutOfRange", MaskInteraction::VisibleOutside, false, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderTest, MaskSetsWithDifferentRangesClipTheirOwnSprites) {
+    // Two layers masked by two ranged mask groups: each shows only inside its own masks.
+    SpriteRenderer* low = sprite(nullptr, "low", {0, 1}, {2, 1}, 1, Color(1, 0, 0, 1));
+    SpriteRenderer* high = sprite(nullptr, "high", {0, -1}, {2, 1}, 7, Color(0, 1, 0, 1));
+    low->maskInteraction = high->maskInteraction = MaskInteraction::VisibleInside;
+    const auto rangedMask = [&](const char* parent, Vec2 pos, int back, int front) {
+        SpriteMask* m = mask(engine().createObject(parent), pos, 0.8f);
+        m->customRange = true;
+        m->backOrder = back;
+        m->frontOrder = front;
+    };
+    rangedMask("lowMasks", {-0.5f, 1}, 0, 3);
+    rangedMask("highMasks", {0.5f, -1}, 5, 8);
+    render();
+    EXPECT_TRUE(atWorld({-0.5f, 1}).red());
+    EXPECT_TRUE(atWorld({0.5f, 1}).dark());
+    EXPECT_TRUE(atWorld({0.5f, -1}).green());
+    EXPECT_TRUE(atWorld({-0.5f, -1}).dark());
+}
+
+// --- stamp caches ---------------------------------------------------------------------------------
+
+// The drag tools' shape of scene: a dirt layer hidden by many mask stamps, foam blobs on top, each set
+// under its own parent.
+class StampCacheTest : public RenderTest {
+protected:
+    void build(int stamps) {
+        GameObject* c = canvas();
+        m_car = engine().createRect("car", c);
+        m_car->setSizeDelta({840, 340});
+        SpriteRenderer* dirt = sprite(m_car, "dirt", {0, 0}, {840, 340}, 1, Color(0.6f, 0.4f, 0.1f, 1));
+        dirt->maskInteraction = MaskInteraction::VisibleOutside;
+        m_masks = engine().createObject("maskStamps", m_car);
+        m_blobs = engine().createObject("foamStamps", m_car);
+        addStamps(stamps);
+    }
+    void addStamps(int n) {
+        for (int i = 0; i < n; ++i, ++m_made) {
+            const float t = float(m_made);
+            const Vec2 p{-380 + std::fmod(t * 37.0f, 560.0f), -150 + std::fmod(t * 23.0f, 300.0f)};
+            SpriteMask* m = mask(m_masks, p, 60 + float(m_made % 5) * 8);
+            m->gameObject()->setLocalEulerAngles({0, 0, float((m_made * 131) % 359)});
+            SpriteRenderer* b = sprite(m_blobs, "blob", p * 0.5f + Vec2{300, 0}, {50, 50}, 2, Color(0.8f, 0.9f, 1, 0.6f), "t_disc");
+            b->gameObject()->setLocalScale(0.8f + float(m_made % 3) * 0.2f);
+        }
+    }
+    // The same frame drawn with every stamp live.
+    std::vector<uint8_t> reference() {
+        renderer().options().cacheStamps = false;
+        renderer().drawer().dropCaches();
+        render();
+        std::vector<uint8_t> ref = m_pixels;
+        renderer().options().cacheStamps = true;
+        return ref;
+    }
+    GameObject* m_car = nullptr;
+    GameObject* m_masks = nullptr;
+    GameObject* m_blobs = nullptr;
+    int m_made = 0;
+};
+
+TEST_F(StampCacheTest, SettledStampsDrawFromTheCacheAsTheyDrawLive) {
+    build(400);
+    const std::vector<uint8_t> live = reference();
+    render(6);
+    const SceneDrawer::Stats& st = renderer().stats();
+    EXPECT_EQ(st.cachedStamps, 800);
+    EXPECT_EQ(st.liveMasks, 0);
+    EXPECT_LT(differing(live), kW * kH / 200) << "cached frame differs from the live one";
+}
+
+TEST_F(StampCacheTest, NewStampsJoinTheCacheAndChangedOnesLeaveIt) {
+    build(200);
+    render(6);
+    // New stamps draw live until they settle, then join.
+    addStamps(40);
+    render(1);
+    EXPECT_EQ(renderer().stats().liveMasks, 40);
+    std::vector<uint8_t> live = reference();
+    render(6);
+    EXPECT_EQ(renderer().stats().liveMasks, 0);
+    EXPECT_LT(differing(live), kW * kH / 200);
+
+    // A cached stamp that moves drops its group's cache: the frame shows it at its new place at once.
+    m_masks->child(0)->setLocalPosition({300, 100, 0});
+    m_blobs->child(0)->setLocalPosition({-300, -100, 0});
+    render(1);
+    const std::vector<uint8_t> moved = m_pixels;
+    live = reference();
+    m_pixels = moved;
+    EXPECT_LT(differing(live), kW * kH / 200);
+}
+
+TEST_F(StampCacheTest, ZoomedParentRebuildsTheCacheAtTheNewDensity) {
+    build(300);
+    render(6);
+    m_car->setLocalScale(2.5f);
+    render(1); // the stretched cache stands in while the zoom settles
+    render(6);
+    EXPECT_GT(renderer().stats().cachedStamps, 0);
+    const std::vector<uint8_t> zoomed = m_pixels;
+    const std::vector<uint8_t> live = reference();
+    m_pixels = zoomed;
+    EXPECT_LT(differing(live), kW * kH / 100);
+}
+
+// --- fills ------------------------------------------------------------------------------------------
+
+struct FillCase {
+    const char* name;
+    FillMethod method;
+    int origin;
+    bool clockwise;
+    float amount;
+    Vec2 filled; // rect-normalised points (0..1, origin bottom-left); negative: none expected
+    Vec2 empty;
+};
+
+class FillTest : public RenderTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(FillTest, FillAmountKeepsThePartFromItsOrigin) {
+    const FillCase& c = GetParam();
+    Image* img = image(canvas(), {0, 0}, {600, 600}, Color(0, 1, 0, 1));
+    img->type = ImageType::Filled;
+    img->fillMethod = c.method;
+    img->fillOrigin = c.origin;
+    img->fillClockwise = c.clockwise;
+    img->fillAmount = c.amount;
+    render();
+    const auto point = [](Vec2 n) { return Vec2{-300 + 600 * n.x, -300 + 600 * n.y}; };
+    if (c.filled.x >= 0) {
+        EXPECT_TRUE(atCanvas(point(c.filled)).green()) << atCanvas(point(c.filled));
+    }
+    if (c.empty.x >= 0) {
+        EXPECT_TRUE(atCanvas(point(c.empty)).dark()) << atCanvas(point(c.empty));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fills, FillTest,
+    ::testing::Values(FillCase{"horizontalLeft", FillMethod::Horizontal, 0, true, 0.3f, {0.2f, 0.5f}, {0.4f, 0.5f}},
+                      FillCase{"horizontalRight", FillMethod::Horizontal, 1, true, 0.3f, {0.8f, 0.5f}, {0.6f, 0.5f}},
+                      FillCase{"verticalBottom", FillMethod::Vertical, 0, true, 0.25f, {0.5f, 0.15f}, {0.5f, 0.35f}},
+                      FillCase{"verticalTop", FillMethod::Vertical, 1, true, 0.25f, {0.5f, 0.85f}, {0.5f, 0.65f}},
+                      FillCase{"radialTopClockwise", FillMethod::Radial360, 2, true, 0.25f, {0.75f, 0.75f}, {0.25f, 0.75f}},
+                      FillCase{"radialTopCounter", FillMethod::Radial360, 2, false, 0.25f, {0.25f, 0.75f}, {0.75f, 0.75f}},
+                      FillCase{"radialBottomHalf", FillMethod::Radial360, 0, true, 0.5f, {0.2f, 0.5f}, {0.8f, 0.5f}},
+                      FillCase{"radialAlmostFull", FillMethod::Radial360, 1, true, 0.95f, {0.1f, 0.9f}, {0.95f, 0.52f}},
+                      FillCase{"radialFull", FillMethod::Radial360, 3, true, 1.0f, {0.9f, 0.1f}, {-1, -1}},
+                      FillCase{"empty", FillMethod::Horizontal, 0, true, 0.0f, {-1, -1}, {0.05f, 0.5f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- order, colour, visibility ----------------------------------------------------------------------
+
+TEST_F(RenderTest, WorldSpritesSortByLayerThenOrderNotByCreation) {
+    sprite(nullptr, "front", {0, 0}, {1, 1}, 5, Color(1, 0, 0, 1));
+    sprite(nullptr, "back", {0.3f, 0}, {1, 1}, 1, Color(0, 1, 0, 1));
+    sprite(nullptr, "layerAbove", {-0.4f, 0}, {0.4f, 0.4f}, -10, Color(0, 0, 1, 1))->sortingLayer = 1;
+    render();
+    EXPECT_TRUE(atWorld({0.2f, 0}).red()) << atWorld({0.2f, 0});
+    EXPECT_TRUE(atWorld({0.7f, 0}).green());
+    EXPECT_TRUE(atWorld({-0.4f, 0}).blue());
+}
+
+TEST_F(RenderTest, CanvasesDrawOverTheWorldByTheirOrder) {
+    sprite(nullptr, "worldOnTop", {0, 0}, {2, 2}, 1000, Color(1, 0, 0, 1));
+    image(canvas(5), {0, 0}, {200, 200}, Color(0, 0, 1, 1));
+    image(canvas(0), {60, 0}, {200, 200}, Color(0, 1, 0, 1)); // created later, drawn earlier
+    render();
+    EXPECT_TRUE(atCanvas({0, 0}).blue()) << atCanvas({0, 0});
+    EXPECT_TRUE(atCanvas({140, 0}).green());
+    EXPECT_TRUE(atCanvas({-150, 0}).red());
+}
+
+TEST_F(RenderTest, SpritesUnderACanvasSortAmongThemselvesButUiKeepsHierarchyOrder) {
+    GameObject* c = canvas();
+    GameObject* car = engine().createRect("car", c);
+    GameObject* stamps = engine().createObject("stamps", car);
+    sprite(stamps, "stampOnTop", {0, 0}, {100, 100}, 9, Color(1, 0, 0, 1));
+    sprite(car, "body", {0, 0}, {300, 300}, 2, Color(0, 1, 0, 1)); // later in hierarchy, lower order
+    image(c, {100, 0}, {100, 300}, Color(0, 0, 1, 1));             // UI after the car draws over it
+    render();
+    EXPECT_TRUE(atCanvas({-20, 0}).red()) << atCanvas({-20, 0});
+    EXPECT_TRUE(atCanvas({-100, 0}).green());
+    EXPECT_TRUE(atCanvas({100, 0}).blue());
+}
+
+TEST_F(RenderTest, ColourTimesGroupAlphaAndHiddenThingsDrawNothing) {
+    GameObject* c = canvas();
+    GameObject* half = engine().createRect("half", c);
+    half->stretchToParent();
+    half->addComponent<CanvasGroup>()->alpha = 0.5f;
+    image(half, {-200, 0}, {150, 150}, Color(1, 0.5f, 0, 1));
+    image(c, {0, 0}, {150, 150}, Color(1, 1, 1, 1))->gameObject()->setActive(false);
+    image(c, {200, 0}, {150, 150}, Color(1, 1, 1, 1))->setEnabled(false);
+    render();
+    const Px p = atCanvas({-200, 0});
+    EXPECT_NEAR(p.r, 128, 6);
+    EXPECT_NEAR(p.g, 64, 6);
+    EXPECT_TRUE(atCanvas({0, 0}).dark());
+    EXPECT_TRUE(atCanvas({200, 0}).dark());
+}
+
+// --- UI masks, nine-slice, text, particles ----------------------------------------------------------
+
+TEST_F(RenderTest, UiMasksClipToTheRectOrToTheSpriteShape) {
+    GameObject* c = canvas();
+    Image* rectMask = image(c, {-250, 0}, {200, 200}, Color(0, 0, 0, 1));
+    rectMask->gameObject()->addComponent<Mask>();
+    image(rectMask->gameObject(), {0, 0}, {400, 400}, Color(1, 0, 0, 1));
+    Image* disc = image(c, {250, 0}, {400, 400}, Color(1, 1, 1, 1), "t_disc");
+    disc->gameObject()->addComponent<Mask>()->showMaskGraphic = false;
+    image(disc->gameObject(), {0, 0}, {400, 400}, Color(0, 1, 0, 1));
+    image(c, {0, 300}, {100, 100}, Color(0, 0, 1, 1)); // after both masks: unclipped
+    render();
+    EXPECT_TRUE(atCanvas({-250, 0}).red());
+    EXPECT_TRUE(atCanvas({-250, 150}).dark()) << "outside the rect mask";
+    EXPECT_TRUE(atCanvas({250, 0}).green());
+    EXPECT_TRUE(atCanvas({250 + 170, 170}).dark()) << "inside the rect, outside the disc";
+    EXPECT_TRUE(atCanvas({0, 300}).blue());
+}
+
+TEST_F(RenderTest, NineSliceKeepsTheBorderWidthWhenStretched) {
+    Image* img = image(canvas(), {0, 0}, {800, 400}, Color::white(), "t_framed");
+    img->type = ImageType::Sliced;
+    render();
+    // Border 80 canvas units: red 40 in, green from 120 in (a plain stretch would still be red there).
+    EXPECT_TRUE(atCanvas({-400 + 40, 0}).red());
+    EXPECT_TRUE(atCanvas({-400 + 120, 0}).green()) << atCanvas({-400 + 120, 0});
+    EXPECT_TRUE(atCanvas({0, 200 - 40}).red());
+    EXPECT_TRUE(atCanvas({0, 0}).green());
+}
+
+TEST_F(RenderTest, TextDrawsItsGlyphsIncludingTheLevelBox) {
+    if (!renderer().hasFont()) GTEST_SKIP() << "no font.ttc in the assets folder";
+    GameObject* c = canvas();
+    const auto label = [&](const char* utf8, Vec2 pos) {
+        GameObject* o = engine().createRect("text", c);
+        o->setAnchoredPosition(pos);
+        o->setSizeDelta({600, 200});
+        auto* t = o->addComponent<Text>();
+        t->text = utf8;
+        t->fontSize = 120;
+        t->outline = Color(0, 0, 1, 1);
+    };
+    label("关卡 7", {0, 300});
+    label("   ", {0, -300});
+    render();
+    const auto ink = [&](Vec2 centre) {
+        int n = 0;
+        for (float y = -100; y < 100; y += 4)
+            for (float x = -300; x < 300; x += 4)
+                if (!atCanvas(centre + Vec2{x, y}).dark()) ++n;
+        return n;
+    };
+    EXPECT_GT(ink({0, 300}), 200);
+    EXPECT_EQ(ink({0, -300}), 0);
+}
+
+TEST_F(RenderTest, ParticlesDrawInTheirEmittersSpace) {
+    GameObject* emitter = engine().createObject("emitter");
+    emitter->setPosition({1, 2, 0});
+    auto* ps = emitter->addComponent<ParticleSystem>();
+    ps->sprite = "t_square";
+    ps->rateOverTime = 0;
+    ps->speedMin = ps->speedMax = 0;
+    ps->sizeMin = ps->sizeMax = 0.5f;
+    ps->startColor = Color(0, 1, 0, 1);
+    ps->lifetimeMin = ps->lifetimeMax = 10;
+    m_harness->step();
+    ps->emit(3);
+    render();
+    EXPECT_TRUE(atWorld({1, 2}).green());
+    emitter->setPosition({-1, -2, 0}); // local space: the particles move with the emitter
+    render();
+    EXPECT_TRUE(atWorld({-1, -2}).green());
+    EXPECT_TRUE(atWorld({1, 2}).dark());
+}
+
+// --- screen shapes and GL state ---------------------------------------------------------------------
+
+TEST_F(RenderTest, EveryAspectFrom9x21To3x4KeepsTheCanvasCornersInView) {
+    GameObject* c = canvas();
+    const Vec2 corners[4] = {{-510, -930}, {510, -930}, {-510, 930}, {510, 930}};
+    for (Vec2 p : corners) image(c, p, {60, 60}, Color(0, 1, 0, 1));
+    for (auto [w, h] : {std::pair{180, 420}, std::pair{270, 480}, std::pair{360, 480}}) {
+        s_target->resize(w, h);
+        s_target->render(engine());
+        const std::vector<uint8_t> px = s_target->readPixels();
+        Camera cam;
+        cam.setScreenSize({float(w), float(h)});
+        for (Vec2 p : corners) {
+            const Vec2 s = cam.worldToScreen(p / Canvas::kUnitsPerWorldUnit);
+            const uint8_t* q = &px[(size_t(s.y) * size_t(w) + size_t(s.x)) * 4];
+            EXPECT_GT(q[1], 200) << w << "x" << h << " corner " << p.x << "," << p.y;
+        }
+    }
+    s_target->resize(kW, kH);
+}
+
+TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
+    GameObject* c = canvas();
+    Image* m = image(c, {0, 0}, {300, 300}, Color(1, 1, 1, 1), "t_disc");
+    m->gameObject()->addComponent<Mask>();
+    image(m->gameObject(), {0, 0}, {300, 300}, Color(1, 0, 0, 1));
+    sprite(nullptr, "masked", {0, 0}, {1, 1}, 0, Color(0, 1, 0, 1))->maskInteraction = MaskInteraction::VisibleInside;
+    mask(nullptr, {0, 0}, 0.5f);
+    render();
+    s_target->makeCurrent();
+    GLint program = -1, writeMask = 0, vao = -1, texture = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    EXPECT_EQ(program, 0);
+    EXPECT_EQ(vao, 0);
+    EXPECT_EQ(texture, 0);
+    EXPECT_EQ(writeMask & 0xff, 0xff);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    GLboolean colorMask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+    EXPECT_TRUE(colorMask[0] && colorMask[1] && colorMask[2] && colorMask[3]);
+}
+
+} // namespace
+
+#endif // CW_HAVE_SDL
