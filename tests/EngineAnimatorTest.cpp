@@ -163,11 +163,19 @@ TEST_F(EngineAnimator, RebindRestoresDefaultsAndTheEntryState) {
     EXPECT_EQ(3, x());
 }
 
-TEST_F(EngineAnimator, RunsOnGameTime) {
+// Animators could only run on game time, so an animation that must play through an ad break (time
+// scale 0.01) took a hundred times as long.
+TEST_F(EngineAnimator, RunsOnGameTimeOrOnRealTimeWhenAsked) {
     anim->play("Move");
     h.setTimeScale(0.5f);
     seconds(0.5f);
     EXPECT_NEAR(2.5f, x(), 1e-3f);
+    anim->play("Move");
+    anim->unscaledTime = true;
+    h.setTimeScale(0.01f);
+    seconds(0.55f);
+    EXPECT_EQ(1, hits) << "its events come on real time too";
+    EXPECT_NEAR(5.5f, x(), 1e-3f);
 }
 
 } // namespace

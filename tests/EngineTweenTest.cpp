@@ -282,6 +282,22 @@ TEST_F(EngineTweenAnimation, PlayedRestartedAndPausedById) {
     EXPECT_EQ(0, e.tweens().play("unknown"));
 }
 
+TEST_F(EngineTweenAnimation, UnscaledAnimationPlaysThroughAFrozenGame) {
+    authored(o, "buffer", 10)->unscaled = true; // set after it woke: no effect
+    cw::TweenAnimation* a = nullptr;
+    {
+        cw::Engine::Batch batch(e);
+        a = authored(e.createObject("real"), "real", 10);
+        a->unscaled = true;
+    }
+    e.tweens().play("buffer");
+    e.tweens().play("real");
+    h.setTimeScale(0.01f);
+    seconds(0.5f);
+    EXPECT_NEAR(5, a->gameObject()->localPosition().x, 1e-3f);
+    EXPECT_GT(0.1f, o->localPosition().x);
+}
+
 TEST_F(EngineTweenAnimation, AutoPlayStartsAtOnceAndDiesWithItsObject) {
     cw::TweenAnimation* a = authored(o, "auto", 4);
     a->autoPlay = true; // too late: it woke with the batch

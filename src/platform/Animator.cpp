@@ -197,11 +197,11 @@ void AnimatorSystem::remove(Animator* a) {
     if (it != m_live.end()) m_live.erase(it);
 }
 
-void AnimatorSystem::update(float dt) {
+void AnimatorSystem::update(float dt, float unscaledDt) {
     if (m_live.empty()) return;
     std::vector<Ref<Animator>> snapshot(m_live.begin(), m_live.end());
     for (auto& r : snapshot)
-        if (Animator* a = r.get(); a && a->isActiveAndEnabled()) a->advance(dt);
+        if (Animator* a = r.get(); a && a->isActiveAndEnabled()) a->advance(a->unscaledTime ? unscaledDt : dt);
 }
 
 } // namespace cw

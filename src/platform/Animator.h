@@ -8,6 +8,7 @@
 //  - Float parameters; a state's speed is multiplied by its speed parameter ("speedMultiplier").
 //  - normalizedTime(): the current state's time over its length; the whole part counts completed loops.
 //  - Events call a method by name on the behaviours of the animator's object.
+//  - Game time, or real time with `unscaledTime` (what must play on during an ad break's time scale).
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/tween/Curve.h"
@@ -62,6 +63,7 @@ public:
     std::string entryState;
     std::map<std::string, float> parameters; // declared float parameters with their defaults
     std::map<std::string, std::string> triggers; // trigger name -> state it plays
+    bool unscaledTime = false;                   // advance on real time, not game time
 
     void addState(AnimState s) { states.push_back(std::move(s)); }
     void play(std::string_view state, float normalizedTime = 0);
@@ -106,7 +108,8 @@ class AnimatorSystem {
 public:
     void add(Animator* a) { m_live.push_back(a); }
     void remove(Animator* a);
-    void update(float dt);
+    // Advances the live animators by the frame's game (dt) or real (unscaledDt) seconds.
+    void update(float dt, float unscaledDt);
     size_t liveCount() const { return m_live.size(); }
 
 private:

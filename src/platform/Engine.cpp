@@ -262,7 +262,7 @@ void Engine::step(float realSeconds) {
     m_scheduler.run(m_time.time + kTimeEpsilon, frame);
     resumeRoutines(false);
     m_tweens.update(m_time.deltaTime, m_time.unscaledDeltaTime, frame);
-    m_animators->update(m_time.deltaTime);
+    m_animators->update(m_time.deltaTime, m_time.unscaledDeltaTime);
     m_particles->update(m_time.deltaTime);
     m_audio->update(m_time.unscaledDeltaTime);
     resumeRoutines(true);

@@ -24,6 +24,7 @@ public:
     LoopType loopType = LoopType::Restart;
     int vibrato = 10;
     bool autoPlay = false;
+    bool unscaled = false; // real time: plays on through an ad break's time scale
     TweenHandle tween() const { return m_tween; }
 
 protected:

@@ -224,7 +224,7 @@ void TweenAnimation::onAwake() {
     }
     if (!h.active()) return;
     if (kind < TweenAnimKind::ShakeAnchoredPosition) h.ease(ease);
-    h.delay(delay).loops(loops, loopType).id(id).autoKill(false);
+    h.delay(delay).loops(loops, loopType).id(id).autoKill(false).unscaled(unscaled);
     if (!autoPlay) h.pause();
     m_tween = h;
 }
