@@ -19,8 +19,9 @@
 #include "shell/AnalyticsManager.h"
 #include "shell/SavedState.h"
 
-#if CW_HAVE_SDL && CW_APP_WINDOW
+#if CW_HAVE_SDL
 #include "platform/backend/sdl/SdlApp.h"
+#include "platform/backend/sdl/SdlServices.h"
 #endif
 
 #include <cstdio>
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
         player.emplace(std::move(*events));
     }
     const bool window = cl.headless == false && cl.screenshot.empty();
-#if CW_HAVE_SDL && CW_APP_WINDOW
+#if CW_HAVE_SDL
     if (window && !cw::displayAvailable())
         return fail("no display is available: use --headless (with --autoplay or --script) or --screenshot FILE.png");
 #else
@@ -120,82 +121,94 @@ int main(int argc, char** argv) {
     ReplayRecorder recorder;
     if (!cl.record.empty() && !recorder.open(cl.record, error)) return fail(error);
 
-#if CW_HAVE_SDL && CW_APP_WINDOW
-    if (window || !cl.screenshot.empty()) {
-        cw::SdlOptions opts;
-        opts.width = cl.width;
-        opts.height = cl.height;
-        opts.seed = cl.seed.value_or(uint64_t(std::random_device{}()));
-        opts.offscreen = !cl.screenshot.empty();
-        cw::SdlApp app(opts, *prefs);
-        if (!app.ok()) return fail(app.error());
-        cw::Engine& engine = app.engine();
-        registerScenes(engine);
-        engine.scenes().loadSceneNow(firstScene(engine, cl));
-        if (!cl.screenshot.empty()) {
-            if (!app.screenshot(cl.at, cl.screenshot, error)) return fail(error);
-            return 0;
-        }
-        std::optional<AutoplayBot> bot;
-        if (cl.autoplay) bot.emplace(engine, cl.levels);
-        uint64_t frame = 0;
-        const int code = app.run([&] {
-            if (bot) bot->beforeFrame();
-            if (player) player->feed(frame, engine.input());
-            ++frame;
-            if (bot && bot->status() != AutoplayBot::Status::Running) return false;
-            return true;
-        }, [&] {
-            for (const auto& e : engine.input().frameEvents())
-                recorder.write(engine.frameCount(), e.kind == cw::PointerEvent::Kind::Down ? "down"
-                                                   : e.kind == cw::PointerEvent::Kind::Up ? "up" : "move",
-                               e.position, engine.input().screenSize());
-        });
-        if (bot) {
-            std::printf("%s\n", bot->message().c_str());
-            return bot->status() == AutoplayBot::Status::Done ? 0 : 1;
-        }
-        return code;
-    }
+    // 3. The engine, its scenes and the first scene.
+    cw::HeadlessServices headlessServices;
+#if CW_HAVE_SDL
+    cw::SdlServices windowServices;
+    cw::Services& services = window ? static_cast<cw::Services&>(windowServices) : headlessServices;
+#else
+    cw::Services& services = headlessServices;
 #endif
-
-    // 3. Headless: a fixed time step, as fast as the machine allows.
-    cw::HeadlessServices services;
     cw::EngineConfig cfg;
     cfg.preferences = prefs.get();
     cfg.services = &services;
-    cfg.seed = cl.seed.value_or(0x5eed);
+    cfg.seed = cl.seed.value_or(window ? uint64_t(std::random_device{}()) : 0x5eedu);
+    cfg.audioOutput = window;
     cw::Engine engine(cfg);
-    services.setClock(&engine.time().time);
+    headlessServices.setClock(&engine.time().time);
     registerScenes(engine);
     const std::string start = firstScene(engine, cl);
     if (!engine.scenes().loadSceneNow(start)) return fail("the scene \"" + start + "\" is not built yet");
 
     std::optional<AutoplayBot> bot;
     if (cl.autoplay) bot.emplace(engine, cl.levels);
-    const double limit = cl.seconds > 0 ? cl.seconds : (bot ? 3600.0 : player ? 1e9 : 10.0);
     uint64_t frame = 0;
-    while (engine.time().time < limit) {
+    auto recordFrame = [&] {
+        for (const auto& e : engine.input().frameEvents())
+            recorder.write(frame, e.kind == cw::PointerEvent::Kind::Down ? "down"
+                                  : e.kind == cw::PointerEvent::Kind::Up ? "up" : "move",
+                           e.position, engine.input().screenSize());
+    };
+    auto botResult = [&] {
+        std::printf("%s\n", bot->message().empty() ? "autoplay: time limit reached" : bot->message().c_str());
+        return bot->status() == AutoplayBot::Status::Done ? 0 : 1;
+    };
+
+#if CW_HAVE_SDL
+    if (!cl.screenshot.empty()) {
+        // Steps at the fixed step (with the bot or the script driving, if asked) up to --at, then draws.
+        auto target = cw::OffscreenRenderer::create(cl.width, cl.height, &error);
+        if (!target) return fail(error);
+        target->attach(engine);
+        while (engine.time().time + 1e-6 < cl.at) {
+            if (bot) bot->beforeFrame();
+            if (player) player->feed(frame, engine.input());
+            engine.step(kFixedStep);
+            ++frame;
+        }
+        target->render(engine);
+        if (!target->writePng(cl.screenshot, &error)) return fail(error);
+        return 0;
+    }
+    if (window) {
+        cw::WindowOptions opts;
+        opts.width = cl.width;
+        opts.height = cl.height;
+        // The first frame's input comes before the loop's first step.
         if (bot) bot->beforeFrame();
-        if (bot && bot->status() != AutoplayBot::Status::Running) break;
+        if (player) player->feed(frame, engine.input());
+        const int code = cw::runWindow(engine, opts, [&] {
+            recordFrame();
+            ++frame;
+            if (bot) {
+                bot->beforeFrame();
+                if (bot->status() != AutoplayBot::Status::Running) return false;
+            }
+            if (player) player->feed(frame, engine.input());
+            return true;
+        });
+        return bot ? botResult() : code;
+    }
+#endif
+
+    // 4. Headless: a fixed time step, as fast as the machine allows.
+    const double limit = cl.seconds > 0 ? cl.seconds : (bot ? 3600.0 : player ? 1e9 : 10.0);
+    while (engine.time().time < limit) {
+        if (bot) {
+            bot->beforeFrame();
+            if (bot->status() != AutoplayBot::Status::Running) break;
+        }
         if (player) {
             player->feed(frame, engine.input());
-            if (player->finished() && !bot && cl.seconds <= 0) {
+            if (player->finished() && cl.seconds <= 0) {
                 engine.step(kFixedStep);
                 break;
             }
         }
         engine.step(kFixedStep);
-        for (const auto& e : engine.input().frameEvents())
-            recorder.write(frame, e.kind == cw::PointerEvent::Kind::Down ? "down"
-                                  : e.kind == cw::PointerEvent::Kind::Up ? "up" : "move",
-                           e.position, engine.input().screenSize());
+        recordFrame();
         ++frame;
-        if (services.quitRequested()) break;
+        if (headlessServices.quitRequested()) break;
     }
-    if (bot) {
-        std::printf("%s\n", bot->message().empty() ? "autoplay: time limit reached" : bot->message().c_str());
-        return bot->status() == AutoplayBot::Status::Done ? 0 : 1;
-    }
-    return 0;
+    return bot ? botResult() : 0;
 }
