@@ -73,11 +73,13 @@ void buildLevel1(Engine& e) {
     const rigs::TaskPanel panel =
         rigs::makeTaskPanel(e, canvas, "cleaningOptions", {"icon_water_gun", "icon_soap", "icon_water_gun"});
 
-    // First water gun: the water hides the mud; the mud fades when the task completes.
+    // First water gun: the water hides the mud; the mud fades when the task completes. Muddy water
+    // drips from the first press until the gun leaves.
     firstGun->collidersOBJ = firstCells.cells;
     firstGun->workingObjects = {car.mud};
-    firstGun->objectToActiveTrue = {firstCells.group, fx.mudDrops->gameObject(), hint};
+    firstGun->objectToActiveTrue = {firstCells.group, hint};
     firstGun->Objects_to_SetActiveFalse = {firstCells.group, fx.mudDrops->gameObject()};
+    firstGun->particlesToMoveWithRaycastPoint = fx.mudDrops;
     firstGun->progressionObject = panel.rows[0].progressionOBJ;
     firstGun->taskCompletionTick = panel.rows[0].progressionTick;
 
@@ -86,17 +88,19 @@ void buildLevel1(Engine& e) {
     soap->workingObjects = foam;
     soap->objectToActiveTrue = {soapCells.group};
     soap->Objects_to_SetActiveFalse = {soapCells.group};
+    soap->particlesToMoveWithRaycastPoint = fx.soapDrops; // foam drips from the first press
     soap->progressionObject = panel.rows[1].progressionOBJ;
     soap->taskCompletionTick = panel.rows[1].progressionTick;
 
     // Final water gun: the rinse hides foam and dust together; both fade when it completes. Its first
-    // press stops the foam dripping, and the water drips take over.
+    // press stops the foam dripping, and water drips take over.
     rinse->collidersOBJ = rinseCells.cells;
     rinse->workingObjects = foam;
     rinse->workingObjects.insert(rinse->workingObjects.begin(), Ref<SpriteRenderer>(car.dust));
-    rinse->objectToActiveTrue = {rinseCells.group, fx.waterDrops->gameObject()};
+    rinse->objectToActiveTrue = {rinseCells.group};
     rinse->Objects_to_SetActiveFalse = {rinseCells.group};
     rinse->Particles_to_Stop = {fx.soapDrops};
+    rinse->particlesToMoveWithRaycastPoint = fx.waterDrops; // the ramp-down stops them
     rinse->progressionObject = panel.rows[2].progressionOBJ;
     rinse->taskCompletionTick = panel.rows[2].progressionTick;
 
@@ -131,7 +135,6 @@ void buildLevel1(Engine& e) {
     gc->washTool = rinse;
     gc->waterTools = {firstGun, rinse};
     gc->collidersForCompletion = {rinseCells.group};
-    gc->washingItems = {fx.soapDrops->gameObject()};
     gc->water_mud_particles = {fx.mudDrops->gameObject()};
     gc->draggingTutorial = hint;
 

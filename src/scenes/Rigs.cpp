@@ -712,7 +712,6 @@ CarEffects makeCarEffects(Engine& e, const Car& car, const CarLook& look) {
     auto drips = [&](const char* name, const char* spriteName, Color tint, float rate) {
         ParticleSystem* p = emitter(e, host, name, {0, -118});
         p->sprite = spriteName;
-        p->playOnAwake = true;
         p->shape = EmitShape::Box;
         p->shapeBox = {660, 6};
         p->direction = -90;
@@ -722,7 +721,6 @@ CarEffects makeCarEffects(Engine& e, const Car& car, const CarLook& look) {
         p->sizeMin = 12, p->sizeMax = 20;
         p->gravity = {0, -1300};
         p->startColor = tint;
-        p->gameObject()->setActive(false);
         return p;
     };
     fx.waterDrops = drips("waterDropParticles", "particle_droplet", Color(0.8f, 0.92f, 1, 0.85f), 16);
@@ -793,13 +791,19 @@ GameObject* makeDragHint(Engine& e, GameObject* canvas, Vec2 from, Vec2 to) {
     Image* hand = image(e, canvas, "draggingTutorial", "hint_hand", from, {170, 210}, {0.2824f, 0.9524f});
     hand->raycastTarget = false;
     GameObject* o = hand->gameObject();
+    o->addComponent<Appear>()->duration = 0.35f;
+    // A swipe: fade in at `from`, drag to `to`, fade out there, jump back unseen; again.
     auto* a = o->addComponent<Animator>();
-    const float len = 2.2f;
+    const float len = 2.0f;
+    auto path = [&](float a0, float a1) {
+        return Curve::linear({{0, a0}, {0.25f, a0}, {1.25f, a1}, {1.6f, a1}, {1.7f, a0}, {len, a0}});
+    };
     a->addState({"drag_hint",
                  clip(len, true,
-                      {track("", AnimProperty::AnchoredX, {{0, from.x}, {1.0f, to.x}, {1.2f, to.x}, {len, from.x}}),
-                       track("", AnimProperty::AnchoredY, {{0, from.y}, {1.0f, to.y}, {1.2f, to.y}, {len, from.y}}),
-                       track("", AnimProperty::Scale, {{0, 1.1f}, {0.15f, 1}, {1.9f, 1}, {len, 1.1f}})}),
+                      {AnimTrack{"", AnimProperty::AnchoredX, path(from.x, to.x)},
+                       AnimTrack{"", AnimProperty::AnchoredY, path(from.y, to.y)},
+                       AnimTrack{"", AnimProperty::Alpha,
+                                 Curve::linear({{0, 0}, {0.2f, 1}, {1.3f, 1}, {1.6f, 0}, {len, 0}})}}),
                  1, "", ""});
     a->entryState = "drag_hint";
     o->setActive(false);

@@ -248,9 +248,10 @@ Intro makeIntroWithCharacter(cw::Engine& e, cw::GameObject* canvas, GameControll
 struct CarEffects {
     cw::ParticleSystem* taskCompletion = nullptr; // sparkle burst over the car
     cw::ParticleSystem* shining = nullptr;        // sparkles on the finished car
-    cw::ParticleSystem* waterDrops = nullptr;     // on an inactive object: the rinse activates it
-    cw::ParticleSystem* mudDrops = nullptr;       // on an inactive object: the first wash activates it
-    cw::ParticleSystem* soapDrops = nullptr;      // on an inactive object: the soap stage activates it
+    // Drips off the sills; they wait to be played (a tool's first press starts them).
+    cw::ParticleSystem* waterDrops = nullptr;
+    cw::ParticleSystem* mudDrops = nullptr;
+    cw::ParticleSystem* soapDrops = nullptr;
     cw::ParticleSystem* soapDone = nullptr;       // bubbles rising off the foamed car
     cw::ParticleSystem* smoke = nullptr;          // exhaust
 };
