@@ -1,0 +1,27 @@
+#pragma once
+// The "MainMenu" scene: the persistent canvas (`dontDestroyCanvas` with its heads-up display, settings,
+// side panels, completion panel and unlock screen), the coin-fly overlay (`OverLayCalling`) and the
+// main-menu script. The canvas loads the level of the stored index as soon as it is created, so the
+// scene itself is left at the end of its first frame.
+#include "platform/Engine.h"
+
+namespace mainmenu {
+
+// Scene settings: the pages the rate and privacy buttons open.
+inline constexpr const char* kRateUsLink = "https://example.com/carwash/rate";
+inline constexpr const char* kPrivacyPolicyLink = "https://example.com/carwash/privacy";
+
+// Canvas sorting orders: the persistent canvas draws above every level canvas (0), the coins above it.
+inline constexpr int kCanvasOrder = 10;
+inline constexpr int kOverlayOrder = 20;
+
+// Music volume when music is on.
+inline constexpr float kMusicVolume = 0.6f;
+
+// Builds the scene's objects into the engine (the scene builder).
+void buildMainMenu(cw::Engine& e);
+
+} // namespace mainmenu
+
+// Registers "MainMenu" with the engine's scenes.
+void registerMainMenuScene(cw::Engine& e);
