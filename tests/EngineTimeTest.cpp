@@ -298,6 +298,35 @@ TEST_F(EngineTime, RoutineStopsWithItsOwnerOrWhenAsked) {
     EXPECT_EQ(0u, e.routineCount());
 }
 
+// Delayed calls, routines and tweens change the tree in the middle of their own phases.
+TEST_F(EngineTime, LaterPhasesAreSafeWhenCallbacksChangeTheTree) {
+    Probe* q = e.createObject("q")->addComponent<Probe>(log, "q");
+    Probe* r = e.createObject("r")->addComponent<Probe>(log, "r");
+    int qResumes = 0, rResumes = 0, spawned = 0;
+    q->startRoutine(countResumes(&qResumes, cw::waitSeconds(0.5f)));
+    r->startRoutine(countResumes(&rResumes, cw::waitSeconds(0.5f)));
+    p->exposeCall("stopQ", [&] {
+        q->gameObject()->setActive(false); // its routine is due later in this frame
+        e.destroy(r->gameObject());        // destroyed at the end of the frame: its routine still runs
+        for (int i = 0; i < 20; ++i) {
+            Probe* s = e.createObject("spawn")->addComponent<Probe>(ownerLog, "s");
+            s->exposeCall("ping", [this] { ++pings; });
+            s->invoke("ping", 0);
+            s->startRoutine(countResumes(&spawned, cw::nextFrame()));
+        }
+    });
+    p->invoke("stopQ", 0.5f);
+    runReal(0.55f);
+    EXPECT_EQ(0, qResumes);
+    EXPECT_EQ(1, rResumes);
+    EXPECT_EQ(20, pings) << "calls asked for mid-phase ran in the next frame";
+    runReal(0.6f);
+    EXPECT_EQ(0, qResumes);
+    EXPECT_EQ(1, rResumes);
+    EXPECT_GT(spawned, 20);
+    EXPECT_EQ(20u, e.routineCount());
+}
+
 TEST_F(EngineTime, RoutineCannotStartOnAnInactiveObject) {
     p->gameObject()->setActive(false);
     p->startRoutine(markThenWait(&log, cw::nextFrame()));

@@ -243,6 +243,33 @@ TEST_F(EngineTween, CompletionMayStartTheNextTweenOnTheSameTarget) {
     EXPECT_FLOAT_EQ(0, v);
 }
 
+TEST_F(EngineTween, CompletionMayKillMakeAndOrphanTweensMidUpdate) {
+    GameObject* b = e.createObject("b");
+    GameObject* c = e.createObject("c");
+    float bv = 0, cv = 0, made = 0;
+    int bDone = 0, cDone = 0;
+    tweenValue(o, 1, 0.5f).onComplete([&] {
+        tween::kill(b, true); // later in this update
+        e.destroy(c);
+        for (int i = 0; i < 50; ++i)
+            tween::value(
+                o, [&] { return made; }, [&](float x) { made = x; }, 1, 0.1f);
+    });
+    tween::value(
+        b, [&] { return bv; }, [&](float x) { bv = x; }, 1, 2)
+        .onComplete([&] { ++bDone; });
+    tween::value(
+        c, [&] { return cv; }, [&](float x) { cv = x; }, 1, 2)
+        .onComplete([&] { ++cDone; });
+    seconds(0.55f);
+    EXPECT_EQ(1, bDone);
+    EXPECT_FLOAT_EQ(1, bv);
+    seconds(2);
+    EXPECT_EQ(0, cDone);
+    EXPECT_FLOAT_EQ(1, made);
+    EXPECT_EQ(0, e.tweens().activeCount());
+}
+
 class EngineTweenAnimation : public EngineTween {
 protected:
     cw::TweenAnimation* authored(GameObject* target, std::string id, float endX) {
