@@ -166,6 +166,58 @@ TEST_F(Level1Scene, TaskRowsFollowTheChain) {
     for (const auto& f : gc->tasksFillers) EXPECT_TRUE(f);
 }
 
+// Which layer each stamp works on is set by sorting orders and mask ranges; a renumbered layer would let
+// the first water gun wash the dust too, or the rinse leave the foam standing.
+TEST_F(Level1Scene, StampsAndMasksPickTheirLayers) {
+    DragMyTool2D* firstGun = gc->washTool_initial.get();
+    DragMyTool2D* soap = gc->soapTool.get();
+    DragMyTool2D* rinse = gc->washTool.get();
+    cw::SpriteRenderer* mud = firstGun->workingObjects.front().get();
+    cw::SpriteRenderer* dust = rinse->workingObjects.front().get();
+    cw::SpriteRenderer* foamCover = soap->workingObjects.front().get();
+    auto* bodyMask = gc->carObj->getComponentInChildren<cw::SpriteMask>(true);
+    ASSERT_TRUE(mud && dust && foamCover && bodyMask);
+
+    cw::GameObject* waterStamp = h.engine().instantiate(firstGun->prefabToInstantiate);
+    cw::GameObject* rinseStamp = h.engine().instantiate(rinse->prefabToInstantiate);
+    cw::GameObject* foamStamp = h.engine().instantiate(soap->prefabToInstantiate);
+    auto* water = waterStamp->getComponent<cw::SpriteMask>();
+    auto* rinseMask = rinseStamp->getComponent<cw::SpriteMask>();
+    auto* foam = foamStamp->getComponent<cw::SpriteRenderer>();
+    ASSERT_TRUE(water && rinseMask && foam);
+
+    struct Case {
+        const char* what;
+        const cw::SpriteMask* mask;
+        const cw::SpriteRenderer* sprite;
+        bool affects;
+    };
+    const Case cases[] = {
+        {"water hides mud", water, mud, true},
+        {"water leaves dust", water, dust, false},
+        {"water leaves the foam cover", water, foamCover, false},
+        {"rinse hides dust", rinseMask, dust, true},
+        {"rinse hides the foam cover", rinseMask, foamCover, true},
+        {"body mask holds foam stamps", bodyMask, foam, true},
+        {"body mask leaves dust", bodyMask, dust, false},
+        {"body mask leaves mud", bodyMask, mud, false},
+        {"body mask leaves the foam cover", bodyMask, foamCover, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.mask->affects(*c.sprite), c.affects) << c.what;
+    EXPECT_EQ(mud->maskInteraction, cw::MaskInteraction::VisibleOutside);
+    EXPECT_EQ(dust->maskInteraction, cw::MaskInteraction::VisibleOutside);
+    EXPECT_EQ(foam->maskInteraction, cw::MaskInteraction::VisibleInside);
+
+    // Stamps ride with the car, and the tool re-parents them keeping their world size: their parent's
+    // world scale must be 1, or every stamp would start huge and shrink.
+    for (DragMyTool2D* tool : {firstGun, soap, rinse}) {
+        cw::GameObject* clones = tool->clonesParentObj.get();
+        EXPECT_TRUE(clones->isChildOf(gc->carObj.get())) << tool->gameObject()->name();
+        EXPECT_NEAR(clones->lossyScale().x, 1.0f, 1e-4f) << tool->gameObject()->name();
+        EXPECT_NEAR(tool->prefabScale, 1.0f, 1e-6f);
+    }
+}
+
 TEST_F(Level1Scene, PlaysFromTheIntroToTheCompletionImage) {
     DragMyTool2D* firstGun = gc->washTool_initial.get();
     DragMyTool2D* soap = gc->soapTool.get();

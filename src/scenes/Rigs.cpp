@@ -468,22 +468,22 @@ Animator* toolAnimator(GameObject* tool) {
 } // namespace
 
 DragMyTool2D* makeDragTool(Engine& e, GameObject* parent, GameController* director, const Car& car,
-                           const ToolSpec& spec) {
-    GameObject* o = e.createObject(spec.objectName, parent);
-    o->setPosition(Vec3{spec.startWorld, 0});
+                           const ToolSetup& setup) {
+    GameObject* o = e.createObject(setup.objectName, parent);
+    o->setPosition(Vec3{setup.startWorld, 0});
     auto* tool = o->addComponent<DragMyTool2D>();
-    tool->tool_name = spec.toolName;
+    tool->tool_name = setup.toolName;
     tool->gameController_OBJ = director;
 
     // Under the canvas root the tool's local units are canvas units.
-    sprite(e, o, "body", spec.sprite, {0, 0}, {240, 440}, order::kTool);
+    sprite(e, o, "body", setup.sprite, {0, 0}, {240, 440}, order::kTool);
     GameObject* tip = e.createObject("raycastPoint", o);
-    tip->setLocalPosition(Vec3{spec.tip, 0});
+    tip->setLocalPosition(Vec3{setup.tip, 0});
     tool->raycastPoint = tip;
-    toolParticles(e, tip, spec.fx, *tool);
+    toolParticles(e, tip, setup.fx, *tool);
 
     GameObject* soundObj = e.createObject("toolSound", o);
-    tool->toolSound = audio(soundObj, spec.soundClip, true, 0);
+    tool->toolSound = audio(soundObj, setup.soundClip, true, 0);
     tool->isSoundWithFadeEffect = true;
     tool->fadeEffect_limit = 0.8f;
 
@@ -492,10 +492,10 @@ DragMyTool2D* makeDragTool(Engine& e, GameObject* parent, GameController* direct
 
     // Stamps live on the car body, so they ride with it. The parent's world scale is 1: a stamp keeps
     // its template size in world units when the tool re-parents it.
-    GameObject* clones = e.createObject(spec.objectName + "_clones", car.body);
+    GameObject* clones = e.createObject(setup.objectName + "_clones", car.body);
     clones->setLocalScale(kCanvasPerWorld);
     tool->clonesParentObj = clones;
-    tool->prefabToInstantiate = spec.stamp;
+    tool->prefabToInstantiate = setup.stamp;
     tool->prefabScale = 1;
 
     o->setActive(false); // the tool's stage shows it

@@ -193,7 +193,7 @@ cw::Prefab foamStamp();
 
 enum class ToolFx { Water, Foam };
 
-struct ToolSpec {
+struct ToolSetup {
     std::string objectName;  // e.g. "washTool_initial"
     std::string toolName;    // analytics tool name
     std::string sprite;      // "tool_water_gun", "tool_soap_gun"
@@ -208,7 +208,7 @@ struct ToolSpec {
 // its working tip, sound, particles, press/release animation and clones parent under the car. The
 // caller fills the lists that tie it to its stage (colliders, rows, working sprites).
 DragMyTool2D* makeDragTool(cw::Engine& e, cw::GameObject* parent, GameController* director, const Car& car,
-                           const ToolSpec& spec);
+                           const ToolSetup& setup);
 // The body-local x range the tip of a tool with this tip offset reaches inside its clamp box.
 cw::Vec2 tipReachX(const DragMyTool2D& tool, cw::Vec2 tip);
 
