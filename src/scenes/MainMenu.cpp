@@ -371,6 +371,8 @@ void makeShopPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
             const ShopItem& it = items[size_t(k)][size_t(i)];
             const Vec2 at{i % 2 == 0 ? -220.0f : 220.0f, -180.0f - 340.0f * float(i / 2)};
             Image* card = image(e, content, "card_" + std::to_string(i), "shop_card", at, {410, 320}, ImageType::Sliced);
+            card->gameObject()->setAnchors({0.5f, 1}, {0.5f, 1}); // rows count down from the content's top
+            card->gameObject()->setAnchoredPosition(at);
             onClick(card->gameObject(), [cref] {
                 if (!cref) return;
                 cref->playClickSound();
