@@ -42,9 +42,11 @@ protected:
     void boot(const Stored& stored = {}) {
         h.reset(); // one engine at a time
         h = std::make_unique<Harness>();
-        for (const auto& [key, value] : stored) h->prefs().setInt(key, value);
+        for (const auto& [key, value] : stored)
+            h->prefs().setInt(key, value);
         for (const char* scene : SavedState::kLevelScenes)
-            h->engine().scenes().registerScene(scene, [scene](Engine& e) { e.createObject(std::string("stub ") + scene); });
+            h->engine().scenes().registerScene(
+                scene, [scene](Engine& e) { e.createObject(std::string("stub ") + scene); });
         registerMainMenuScene(h->engine());
         ASSERT_TRUE(h->engine().scenes().loadSceneNow(SavedState::kMainMenuScene));
         h->step();
@@ -71,7 +73,8 @@ protected:
     }
     static std::vector<Event> events() {
         std::vector<Event> out;
-        for (const auto& e : AnalyticsManager::history()) out.push_back(e.data);
+        for (const auto& e : AnalyticsManager::history())
+            out.push_back(e.data);
         return out;
     }
     static bool reported(const Event& e) {
@@ -215,7 +218,12 @@ TEST_F(Shell, TogglePressesFollowTheHapticAndClickRules) {
         {"music on with haptics off: click only", "music", {{keys::kMusic, 1}, {keys::kHaptics, 1}}, 0, 0, 1},
         {"haptics off: click, no pulse", "haptics", {}, 1, 0, 1},
         {"haptics on: click, then one pulse", "haptics", {{keys::kHaptics, 1}}, 0, 1, 1},
-        {"haptics on with sound off: pulse only", "haptics", {{keys::kHaptics, 1}, {keys::kSound, 1}}, 0, 1, 0},
+        {"haptics on with sound off: pulse only",
+         "haptics",
+         {{keys::kHaptics, 1}, {keys::kSound, 1}},
+         0,
+         1,
+         0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -449,7 +457,8 @@ TEST_F(Shell, RateStarsLinksAndTheInternetRetry) {
     dontDestroyCanvas& c = canvas();
     auto lit = [&] {
         std::string s;
-        for (auto& star : c.rateUsStars) s += star->activeSelf() ? '*' : '.';
+        for (auto& star : c.rateUsStars)
+            s += star->activeSelf() ? '*' : '.';
         return s;
     };
     c.openRateUspanelFun();
@@ -510,7 +519,8 @@ TEST_F(Shell, TimelineIsRebuiltFromTheLevelIndex) {
         const auto& mine = p.MyTimeline[size_t(c)];
         EXPECT_TRUE(mine.green_line_anim->enabled());
         EXPECT_TRUE(mine.dot->activeSelf());
-        for (int i = 0; i < c; ++i) EXPECT_FALSE(p.MyTimeline[size_t(i)].dot->activeSelf());
+        for (int i = 0; i < c; ++i)
+            EXPECT_FALSE(p.MyTimeline[size_t(i)].dot->activeSelf());
         EXPECT_FALSE(mine.item->color == Color::white());
         h->advance(1.0f);
         EXPECT_TRUE(mine.item->color == Color::white());
@@ -520,7 +530,8 @@ TEST_F(Shell, TimelineIsRebuiltFromTheLevelIndex) {
         EXPECT_FALSE(p.nextBtn->activeSelf());
         h->advance(0.8f);
         EXPECT_TRUE(p.nextBtn->activeSelf());
-        for (int i = c + 1; i < 7; ++i) EXPECT_FALSE(p.MyTimeline[size_t(i)].item->color == Color::white());
+        for (int i = c + 1; i < 7; ++i)
+            EXPECT_FALSE(p.MyTimeline[size_t(i)].item->color == Color::white());
     }
 }
 

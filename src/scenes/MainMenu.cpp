@@ -172,8 +172,9 @@ constexpr float kDimmerAlpha = 0.62f;
 // replayed on each activation) pops the body in with an overshoot or slides it up; `closeState`
 // shrinks or slides it away within the 0.9 s (shop: 1 s) before the object goes off.
 // `openExtras` adds tracks to the opening, which then lasts `openLength` if that is longer.
-Panel makePanel(Engine& e, GameObject* parent, const std::string& name, Vec2 bodySize, float bodyY, Motion motion,
-                const std::string& closeState, std::vector<AnimTrack> openExtras = {}, float openLength = 0) {
+Panel makePanel(Engine& e, GameObject* parent, const std::string& name, Vec2 bodySize, float bodyY,
+                Motion motion, const std::string& closeState, std::vector<AnimTrack> openExtras = {},
+                float openLength = 0) {
     Panel p;
     p.root = fullScreen(e, parent, name);
     auto* dim = image(e, p.root, "dimmer", "white", {0, 0}, {0, 0});
@@ -188,8 +189,10 @@ Panel makePanel(Engine& e, GameObject* parent, const std::string& name, Vec2 bod
     if (motion == Motion::Pop) {
         std::vector<AnimTrack> open = {
             track("dimmer", AnimProperty::Alpha, dimIn),
-            track("body", AnimProperty::Scale, Curve::smooth({{0, 0.2f}, {0.22f, 1.07f}, {0.33f, 0.98f}, {0.42f, 1}}))};
-        for (auto& t : openExtras) open.push_back(std::move(t));
+            track("body", AnimProperty::Scale,
+                  Curve::smooth({{0, 0.2f}, {0.22f, 1.07f}, {0.33f, 0.98f}, {0.42f, 1}}))};
+        for (auto& t : openExtras)
+            open.push_back(std::move(t));
         addState(p.animator, "PanelAnim_open", std::max(0.42f, openLength), false, std::move(open));
         addState(p.animator, closeState, 0.45f, false,
                  {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, kDimmerAlpha}, {0.45f, 0}})),
@@ -198,10 +201,12 @@ Panel makePanel(Engine& e, GameObject* parent, const std::string& name, Vec2 bod
         const float away = bodyY - 1960;
         addState(p.animator, "PanelAnim_open", 0.5f, false,
                  {track("dimmer", AnimProperty::Alpha, dimIn),
-                  track("body", AnimProperty::AnchoredY, Curve::smooth({{0, away}, {0.36f, bodyY + 36}, {0.5f, bodyY}}))});
+                  track("body", AnimProperty::AnchoredY,
+                        Curve::smooth({{0, away}, {0.36f, bodyY + 36}, {0.5f, bodyY}}))});
         addState(p.animator, closeState, 0.6f, false,
                  {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, kDimmerAlpha}, {0.6f, 0}})),
-                  track("body", AnimProperty::AnchoredY, Curve::smooth({{0, bodyY}, {0.12f, bodyY + 36}, {0.6f, away}}))});
+                  track("body", AnimProperty::AnchoredY,
+                        Curve::smooth({{0, bodyY}, {0.12f, bodyY + 36}, {0.6f, away}}))});
     }
     p.root->addComponent<PanelAppear>();
     p.root->setActive(false);
@@ -287,24 +292,28 @@ void makeSettingsPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     c.settingsPanel = p.animator;
     header(e, p.body, "icon_settings", 170);
 
-    ToggleRow s = toggleRow(e, p.body, "sound", "icon_sound_on", 250, call(cref, &dontDestroyCanvas::soundToggleBtnFun));
+    ToggleRow s = toggleRow(e, p.body, "sound", "icon_sound_on", 250,
+                            call(cref, &dontDestroyCanvas::soundToggleBtnFun));
     c.sound_enable = s.enable, c.sound_disable = s.disable, c.sound_text = s.label, c.sound_toggle = s.knob,
     c.sound_btn = s.button;
-    ToggleRow m = toggleRow(e, p.body, "music", "icon_music_on", 80, call(cref, &dontDestroyCanvas::musicToggleBtnFun));
+    ToggleRow m =
+        toggleRow(e, p.body, "music", "icon_music_on", 80, call(cref, &dontDestroyCanvas::musicToggleBtnFun));
     c.music_enable = m.enable, c.music_disable = m.disable, c.music_text = m.label, c.music_toggle = m.knob,
     c.music_btn = m.button;
-    ToggleRow h =
-        toggleRow(e, p.body, "haptics", "icon_haptics_on", -90, call(cref, &dontDestroyCanvas::hapticsToggleBtnFun));
-    c.haptics_enable = h.enable, c.haptics_disable = h.disable, c.haptics_text = h.label, c.haptics_toggle = h.knob,
-    c.haptics_btn = h.button;
+    ToggleRow h = toggleRow(e, p.body, "haptics", "icon_haptics_on", -90,
+                            call(cref, &dontDestroyCanvas::hapticsToggleBtnFun));
+    c.haptics_enable = h.enable, c.haptics_disable = h.disable, c.haptics_text = h.label,
+    c.haptics_toggle = h.knob, c.haptics_btn = h.button;
 
     // Rating needs the store page: without a connection the player sees why nothing opens.
     Image* rate = image(e, p.body, "rateBtn", "btn_rate", {-120, -300}, {140, 140});
     onClick(rate->gameObject(), [cref] {
         if (!cref) return;
         cref->playClickSound();
-        if (cref->engine().services().internetReachable()) cref->openRateUspanelFun();
-        else cref->openInternetPanel();
+        if (cref->engine().services().internetReachable())
+            cref->openRateUspanelFun();
+        else
+            cref->openInternetPanel();
     });
     Image* privacy = image(e, p.body, "privacyBtn", "btn_privacy", {120, -300}, {140, 140});
     onClick(privacy->gameObject(), [cref] {
@@ -336,23 +345,41 @@ void makeShopPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
 
     const std::array<const char*, 3> tabIcons = {"item_rims", "item_spray", "item_siren"};
     const std::array<std::array<ShopItem, 8>, 3> items = {{
-        {{{"item_rims", 0xffffff}, {"item_rims", 0xff8a80}, {"item_rims", 0x80d8ff}, {"item_rims", 0xb9f6ca},
-          {"item_rims", 0xea80fc}, {"item_rims", 0xffd180}, {"item_rims", 0xcfd8dc}, {"item_rims", 0xff80ab}}},
-        {{{"item_spray", 0xffffff}, {"item_spray", 0xff8a80}, {"item_spray", 0x80d8ff}, {"item_spray", 0xb9f6ca},
-          {"item_spray", 0xffd180}, {"item_spray", 0xea80fc}, {"item_spray", 0xcfd8dc}, {"item_spray", 0xff80ab}}},
-        {{{"item_siren", 0xffffff}, {"item_sticker", 0xffffff}, {"item_windscreen", 0xffffff},
-          {"item_spoiler", 0xffffff}, {"item_crown", 0xffffff}, {"item_siren", 0x80d8ff}, {"item_spoiler", 0x80d8ff},
+        {{{"item_rims", 0xffffff},
+          {"item_rims", 0xff8a80},
+          {"item_rims", 0x80d8ff},
+          {"item_rims", 0xb9f6ca},
+          {"item_rims", 0xea80fc},
+          {"item_rims", 0xffd180},
+          {"item_rims", 0xcfd8dc},
+          {"item_rims", 0xff80ab}}},
+        {{{"item_spray", 0xffffff},
+          {"item_spray", 0xff8a80},
+          {"item_spray", 0x80d8ff},
+          {"item_spray", 0xb9f6ca},
+          {"item_spray", 0xffd180},
+          {"item_spray", 0xea80fc},
+          {"item_spray", 0xcfd8dc},
+          {"item_spray", 0xff80ab}}},
+        {{{"item_siren", 0xffffff},
+          {"item_sticker", 0xffffff},
+          {"item_windscreen", 0xffffff},
+          {"item_spoiler", 0xffffff},
+          {"item_crown", 0xffffff},
+          {"item_siren", 0x80d8ff},
+          {"item_spoiler", 0x80d8ff},
           {"item_sticker", 0xffd180}}},
     }};
     const int prices[8] = {12000, 15000, 18000, 22000, 26000, 30000, 36000, 45000};
 
     for (int k = 0; k < 3; ++k) {
-        Image* tab = image(e, p.body, "shopTab_" + std::to_string(k), "shop_tab", {-310.0f + 310.0f * float(k), 590},
-                           {280, 120});
+        Image* tab = image(e, p.body, "shopTab_" + std::to_string(k), "shop_tab",
+                           {-310.0f + 310.0f * float(k), 590}, {280, 120});
         onClick(tab->gameObject(), [cref, k] {
             if (cref) cref->shopMenuBtn(k);
         });
-        GameObject* selected = picture(e, tab->gameObject(), "selected", "shop_tab_selected", {0, 0}, {280, 120})->gameObject();
+        GameObject* selected =
+            picture(e, tab->gameObject(), "selected", "shop_tab_selected", {0, 0}, {280, 120})->gameObject();
         picture(e, tab->gameObject(), "icon", tabIcons[size_t(k)], {0, 6}, {92, 92});
         c.un_select_shop_btns.push_back(tab->gameObject());
         c.select_shop_btns.push_back(selected);
@@ -370,7 +397,8 @@ void makeShopPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
         for (int i = 0; i < 8; ++i) {
             const ShopItem& it = items[size_t(k)][size_t(i)];
             const Vec2 at{i % 2 == 0 ? -220.0f : 220.0f, -180.0f - 340.0f * float(i / 2)};
-            Image* card = image(e, content, "card_" + std::to_string(i), "shop_card", at, {410, 320}, ImageType::Sliced);
+            Image* card = image(e, content, "card_" + std::to_string(i), "shop_card", at, {410, 320},
+                                ImageType::Sliced);
             card->gameObject()->setAnchors({0.5f, 1}, {0.5f, 1}); // rows count down from the content's top
             card->gameObject()->setAnchoredPosition(at);
             onClick(card->gameObject(), [cref] {
@@ -378,8 +406,10 @@ void makeShopPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
                 cref->playClickSound();
                 cref->openLowFundsPanel();
             });
-            picture(e, card->gameObject(), "item", it.sprite, {0, 40}, {190, 190})->color = Color::rgb(it.tint);
-            Image* price = image(e, card->gameObject(), "price", "btn_price", {0, -108}, {250, 80}, ImageType::Sliced);
+            picture(e, card->gameObject(), "item", it.sprite, {0, 40}, {190, 190})->color =
+                Color::rgb(it.tint);
+            Image* price =
+                image(e, card->gameObject(), "price", "btn_price", {0, -108}, {250, 80}, ImageType::Sliced);
             price->raycastTarget = false;
             picture(e, price->gameObject(), "coin", "icon_coin", {-82, 4}, {58, 58});
             text(e, price->gameObject(), "amount", std::to_string(prices[i]), {22, 4}, {160, 60}, 40);
@@ -415,7 +445,8 @@ void makeBucksPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
         int amount;
         const char* icon;
     };
-    const Pack packs[3] = {{500, "icon_coins_small"}, {1500, "icon_coins_medium"}, {5000, "icon_coins_large"}};
+    const Pack packs[3] = {
+        {500, "icon_coins_small"}, {1500, "icon_coins_medium"}, {5000, "icon_coins_large"}};
     for (int i = 0; i < 3; ++i) {
         Image* card = image(e, p.body, "bucksPack_" + std::to_string(i), "pack_unselect",
                             {-285.0f + 285.0f * float(i), 170}, {250, 312});
@@ -468,12 +499,13 @@ void makeRatePanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     c.rateUsPanel = p.animator;
     pop(picture(e, p.body, "icon", "icon_rate_heart", {0, 230}, {230, 230})->gameObject(), 0.1f, 0.04f);
     for (int i = 0; i < 5; ++i) {
-        Image* star = image(e, p.body, "star_" + std::to_string(i), "star_empty", {-300.0f + 150.0f * float(i), 0},
-                            {140, 140});
+        Image* star = image(e, p.body, "star_" + std::to_string(i), "star_empty",
+                            {-300.0f + 150.0f * float(i), 0}, {140, 140});
         onClick(star->gameObject(), [cref, i] {
             if (cref) cref->showRateUsStarsFun(i);
         });
-        GameObject* lit = picture(e, star->gameObject(), "lit", "star_full", {0, 0}, {140, 140})->gameObject();
+        GameObject* lit =
+            picture(e, star->gameObject(), "lit", "star_full", {0, 0}, {140, 140})->gameObject();
         pop(lit, 0, 0, 0.3f);
         lit->setActive(false);
         c.rateUsStars.push_back(lit);
@@ -501,13 +533,12 @@ void makeExitPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     onClick(yes->gameObject(), call(cref, &dontDestroyCanvas::QuitTheApp));
     Image* no = image(e, group, "noBtn", "btn_no", {150, 0}, {250, 136});
     onClick(no->gameObject(), call(cref, &dontDestroyCanvas::closeExitPanel));
-
 }
 
 // --- 6. completion panel -----------------------------------------------------------------------
 
-constexpr std::array<const char*, 7> kItems = {"item_rims",       "item_siren",   "item_sticker", "item_spray",
-                                               "item_windscreen", "item_spoiler", "item_crown"};
+constexpr std::array<const char*, 7> kItems = {
+    "item_rims", "item_siren", "item_sticker", "item_spray", "item_windscreen", "item_spoiler", "item_crown"};
 
 void makeCompletionPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c, GameObject*& centerPoint) {
     GameObject* root = fullScreen(e, canvas, "levelCompletionPanel");
@@ -517,7 +548,8 @@ void makeCompletionPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c, Ga
     dim->color = kDimmer;
     dim->setAlpha(0.55f);
     auto* anim = root->addComponent<Animator>();
-    addState(anim, "show", 0.3f, false, {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0}, {0.3f, 0.55f}}))});
+    addState(anim, "show", 0.3f, false,
+             {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0}, {0.3f, 0.55f}}))});
     root->addComponent<PanelAppear>()->openState = "show";
 
     picture(e, root, "rays", "unlock_rays", {0, 400}, {900, 900})->setAlpha(0.7f);
@@ -526,7 +558,8 @@ void makeCompletionPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c, Ga
     Image* count = picture(e, root, "levelCountImage", "level_count_1", {0, 115}, {560, 150});
     pop(count->gameObject(), 0.25f);
     panel->levelCountImage = count;
-    for (int i = 1; i <= 7; ++i) panel->levelCountSprites.push_back("level_count_" + std::to_string(i));
+    for (int i = 1; i <= 7; ++i)
+        panel->levelCountSprites.push_back("level_count_" + std::to_string(i));
 
     // The reward: the coins burst from here.
     GameObject* reward = rect(e, root, "reward", {0, -50}, {300, 110});
@@ -545,13 +578,15 @@ void makeCompletionPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c, Ga
     for (int i = 0; i < 7; ++i) {
         const float from = i == 0 ? -500.0f : slotX(i - 1);
         const float len = slotX(i) - from;
-        Image* line = picture(e, timeline, "green_line_" + std::to_string(i), "white", {from + len * 0.5f, 0}, {len, 16});
+        Image* line = picture(e, timeline, "green_line_" + std::to_string(i), "white", {from + len * 0.5f, 0},
+                              {len, 16});
         line->color = Color::rgb(0x4cc043);
         line->type = ImageType::Filled;
         line->fillMethod = FillMethod::Horizontal;
         line->fillAmount = 0;
         auto* draw = line->gameObject()->addComponent<Animator>();
-        addState(draw, "draw", 0.6f, false, {track("", AnimProperty::FillAmount, Curve::linear({{0, 0}, {0.6f, 1}}))});
+        addState(draw, "draw", 0.6f, false,
+                 {track("", AnimProperty::FillAmount, Curve::linear({{0, 0}, {0.6f, 1}}))});
         draw->setEnabled(false);
         slots[size_t(i)].green_line = line;
         slots[size_t(i)].green_line_anim = draw;
@@ -560,7 +595,8 @@ void makeCompletionPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c, Ga
         levelCompletionPanel::timeline_data& s = slots[size_t(i)];
         GameObject* slot = rect(e, timeline, "slot_" + std::to_string(i), {slotX(i), 0}, {130, 130});
         s.parentObj = slot;
-        GameObject* outline = picture(e, slot, "item_outline", "item_outline", {0, 0}, {156, 156})->gameObject();
+        GameObject* outline =
+            picture(e, slot, "item_outline", "item_outline", {0, 0}, {156, 156})->gameObject();
         pop(outline, 0, 0.04f, 0.35f);
         outline->setActive(false);
         s.item_outline = outline;
@@ -612,7 +648,8 @@ void makeUnlockScreen(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     addState(spin, "spin", 16, true, {track("", AnimProperty::EulerZ, Curve::linear({{0, 0}, {16, -360}}))});
     for (int i = 0; i < 7; ++i) {
         GameObject* present = rect(e, content, "unlock_" + std::to_string(i), {0, 40}, {460, 460});
-        pop(picture(e, present, "item", kItems[size_t(i)], {0, 0}, {440, 440})->gameObject(), 0.2f, 0.03f, 0.5f);
+        pop(picture(e, present, "item", kItems[size_t(i)], {0, 0}, {440, 440})->gameObject(), 0.2f, 0.03f,
+            0.5f);
         present->setActive(false);
         screen->unlockingScreens.push_back(present);
     }
@@ -635,7 +672,8 @@ void makeUnlockScreen(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
         if (sref) sref->TapToContinueBtnFun();
     });
     tap->gameObject()->getComponent<Button>()->pressedScale = 1;
-    pop(picture(e, tap->gameObject(), "hand", "hint_hand", {30, -640}, {150, 185})->gameObject(), 0.6f, 0.08f);
+    pop(picture(e, tap->gameObject(), "hand", "hint_hand", {30, -640}, {150, 185})->gameObject(), 0.6f,
+        0.08f);
     screen->tapToContineOBJ = tap->gameObject();
 
     Image* claim = image(e, root, "claimBtn", "btn_claim", {0, -560}, {400, 148});
@@ -663,7 +701,8 @@ void makeUnlockScreen(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     anim->entryState = "unlock_open";
     addState(anim, "unlock_open", 0.5f, false,
              {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0}, {0.25f, 0.82f}})),
-              track("content", AnimProperty::Scale, Curve::smooth({{0, 0.2f}, {0.3f, 1.06f}, {0.42f, 0.98f}, {0.5f, 1}}))});
+              track("content", AnimProperty::Scale,
+                    Curve::smooth({{0, 0.2f}, {0.3f, 1.06f}, {0.42f, 0.98f}, {0.5f, 1}}))});
     const Curve off = Curve::step({{0, 0}});
     addState(anim, "close_unlockingScreenAnim", 0.5f, false,
              {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0.82f}, {0.5f, 0}})),
@@ -746,4 +785,6 @@ void buildMainMenu(Engine& e) {
 
 } // namespace mainmenu
 
-void registerMainMenuScene(Engine& e) { e.scenes().registerScene(SavedState::kMainMenuScene, mainmenu::buildMainMenu); }
+void registerMainMenuScene(Engine& e) {
+    e.scenes().registerScene(SavedState::kMainMenuScene, mainmenu::buildMainMenu);
+}

@@ -30,7 +30,8 @@ void CoinBurst::burst(GameObject* origin) {
         img->raycastTarget = false;
 
         // Scatter: an even spread of directions with a little jitter, popping to full size.
-        const float angle = (float(i) + rng.range(-0.35f, 0.35f)) * 6.2831853f / float(std::max(1, itemCount));
+        const float angle =
+            (float(i) + rng.range(-0.35f, 0.35f)) * 6.2831853f / float(std::max(1, itemCount));
         const float dist = rng.range(scatterMin, scatterMax);
         const Vec2 spot = from + Vec2{std::cos(angle), std::sin(angle)} * dist;
         tween::scale(coin, 1, scatterSeconds).ease(Ease::OutBack);

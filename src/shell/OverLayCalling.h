@@ -13,9 +13,9 @@
 class CoinBurst : public cw::Behaviour {
 public:
     std::string coinSprite = "icon_coin";
-    cw::Vec2 coinSize{80, 80};      // canvas units
+    cw::Vec2 coinSize{80, 80}; // canvas units
     int itemCount = 17;
-    cw::Ref<cw::GameObject> target; // the bucks counter's coin; punched on each arrival
+    cw::Ref<cw::GameObject> target;          // the bucks counter's coin; punched on each arrival
     float scatterMin = 90, scatterMax = 260; // scatter distance from the origin, canvas units
     float scatterSeconds = 0.4f;
     float flySeconds = 0.6f;

@@ -52,7 +52,9 @@ void dontDestroyCanvas::openBucksPanel() {
     if (startingPackBtn) startingPackBtn->click();
 }
 
-void dontDestroyCanvas::closeBucksPanelBtnFun() { closePanel(buyBucksPanel.get()); }
+void dontDestroyCanvas::closeBucksPanelBtnFun() {
+    closePanel(buyBucksPanel.get());
+}
 
 void dontDestroyCanvas::selectBtnAnim(GameObject* btn) {
     hapticStep();
@@ -68,7 +70,9 @@ void dontDestroyCanvas::deselectAllPacks() {
         if (pack) pack->sprite = unselectPack;
 }
 
-void dontDestroyCanvas::bucksPackBtn(int totalBucks) { numberOfBucks = totalBucks; }
+void dontDestroyCanvas::bucksPackBtn(int totalBucks) {
+    numberOfBucks = totalBucks;
+}
 
 // The grant: coins fly to the counter and the balance follows 1 s later, independent of their arrival.
 void dontDestroyCanvas::buyBucksBtn() {
@@ -84,13 +88,23 @@ void dontDestroyCanvas::moreBucksBtnFun(int moreBucks) {
 
 // --- low funds and no internet -----------------------------------------------------------------
 
-void dontDestroyCanvas::openLowFundsPanel() { openPanel(lowFundsPanel.get()); }
-void dontDestroyCanvas::closeLowFundsPanelBtnFun() { closePanel(lowFundsPanel.get()); }
+void dontDestroyCanvas::openLowFundsPanel() {
+    openPanel(lowFundsPanel.get());
+}
+void dontDestroyCanvas::closeLowFundsPanelBtnFun() {
+    closePanel(lowFundsPanel.get());
+}
 // The low-funds panel stays open underneath.
-void dontDestroyCanvas::buyBucksBtnFun_lowFunds() { openBucksPanel(); }
+void dontDestroyCanvas::buyBucksBtnFun_lowFunds() {
+    openBucksPanel();
+}
 
-void dontDestroyCanvas::openInternetPanel() { openPanel(noInternetPanel.get()); }
-void dontDestroyCanvas::closeInternetPanelBtnFun() { closePanel(noInternetPanel.get()); }
+void dontDestroyCanvas::openInternetPanel() {
+    openPanel(noInternetPanel.get());
+}
+void dontDestroyCanvas::closeInternetPanelBtnFun() {
+    closePanel(noInternetPanel.get());
+}
 
 void dontDestroyCanvas::tryAgain_noInternet() {
     if (engine().services().internetReachable()) closeInternetPanelBtnFun();
@@ -116,7 +130,9 @@ void dontDestroyCanvas::closeExitPanel() {
     invoke("hide_MRec", 0.5f);
 }
 
-void dontDestroyCanvas::QuitTheApp() { engine().services().quit(); }
+void dontDestroyCanvas::QuitTheApp() {
+    engine().services().quit();
+}
 
 // --- rate and privacy --------------------------------------------------------------------------
 
@@ -149,7 +165,9 @@ void dontDestroyCanvas::rateMyApp() {
     closeRateusPanel();
 }
 
-void dontDestroyCanvas::privacyPolicyBtn() { engine().services().openUrl(privacyPolicyLink); }
+void dontDestroyCanvas::privacyPolicyBtn() {
+    engine().services().openUrl(privacyPolicyLink);
+}
 
 // --- ad hand-offs ------------------------------------------------------------------------------
 // Every one of these asks the ad facade first; this build has none, so no loading buffer, interstitial

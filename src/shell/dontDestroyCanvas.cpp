@@ -41,11 +41,13 @@ dontDestroyCanvas::dontDestroyCanvas() {
 }
 
 levelCompletionPanel* dontDestroyCanvas::completionPanel() const {
-    return levelCompletionPanel_OBJ ? levelCompletionPanel_OBJ->getComponent<levelCompletionPanel>() : nullptr;
+    return levelCompletionPanel_OBJ ? levelCompletionPanel_OBJ->getComponent<levelCompletionPanel>()
+                                    : nullptr;
 }
 
 unlockingScreenScript* dontDestroyCanvas::unlockingScreen() const {
-    return unlockingScreenScript_OBJ ? unlockingScreenScript_OBJ->getComponent<unlockingScreenScript>() : nullptr;
+    return unlockingScreenScript_OBJ ? unlockingScreenScript_OBJ->getComponent<unlockingScreenScript>()
+                                     : nullptr;
 }
 
 // --- creation and level loading ----------------------------------------------------------------
@@ -112,7 +114,8 @@ void dontDestroyCanvas::onStart() {
 }
 
 void dontDestroyCanvas::onUpdate() {
-    if (exitPanel && !exitPanel->gameObject()->activeSelf() && engine().input().backKeyHeld()) openExitPanel();
+    if (exitPanel && !exitPanel->gameObject()->activeSelf() && engine().input().backKeyHeld())
+        openExitPanel();
 }
 
 // --- settings toggles --------------------------------------------------------------------------
@@ -120,21 +123,27 @@ void dontDestroyCanvas::onUpdate() {
 dontDestroyCanvas::ToggleParts dontDestroyCanvas::partsOf(Toggle t) const {
     switch (t) {
     case Toggle::Sound:
-        return {keys::kSound, sound_enable.get(), sound_disable.get(), sound_text.get(), sound_toggle.get(),
-                sound_btn.get()};
+        return {keys::kSound,     sound_enable.get(), sound_disable.get(),
+                sound_text.get(), sound_toggle.get(), sound_btn.get()};
     case Toggle::Music:
-        return {keys::kMusic, music_enable.get(), music_disable.get(), music_text.get(), music_toggle.get(),
-                music_btn.get()};
+        return {keys::kMusic,     music_enable.get(), music_disable.get(),
+                music_text.get(), music_toggle.get(), music_btn.get()};
     case Toggle::Haptics:
         break;
     }
-    return {keys::kHaptics, haptics_enable.get(), haptics_disable.get(), haptics_text.get(), haptics_toggle.get(),
-            haptics_btn.get()};
+    return {keys::kHaptics,     haptics_enable.get(), haptics_disable.get(),
+            haptics_text.get(), haptics_toggle.get(), haptics_btn.get()};
 }
 
-void dontDestroyCanvas::soundToggleBtnFun() { runToggle(Toggle::Sound); }
-void dontDestroyCanvas::musicToggleBtnFun() { runToggle(Toggle::Music); }
-void dontDestroyCanvas::hapticsToggleBtnFun() { runToggle(Toggle::Haptics); }
+void dontDestroyCanvas::soundToggleBtnFun() {
+    runToggle(Toggle::Sound);
+}
+void dontDestroyCanvas::musicToggleBtnFun() {
+    runToggle(Toggle::Music);
+}
+void dontDestroyCanvas::hapticsToggleBtnFun() {
+    runToggle(Toggle::Haptics);
+}
 
 // One procedure for the three toggles. Before the settings panel has opened it only shows the stored
 // state; afterwards a press flips the stored value. The button stays disabled until the knob has
@@ -147,8 +156,10 @@ void dontDestroyCanvas::runToggle(Toggle t) {
     const bool storedOn = prefs.getInt(p.key) == 0;
 
     if (!isSettingsUpdated) {
-        if (storedOn) showToggleOn(p);
-        else showToggleOff(p);
+        if (storedOn)
+            showToggleOn(p);
+        else
+            showToggleOff(p);
         return;
     }
 
@@ -172,7 +183,7 @@ void dontDestroyCanvas::runToggle(Toggle t) {
         }
         showToggleOn(p);
         if (t == Toggle::Haptics) engine().services().vibrate(kHapticMs); // haptics are on now
-    } else { // switch off
+    } else {                                                              // switch off
         switch (t) {
         case Toggle::Sound:
             hapticStep();
@@ -199,7 +210,8 @@ void dontDestroyCanvas::runToggle(Toggle t) {
 void dontDestroyCanvas::showToggleOn(const ToggleParts& p) {
     Ref<Button> button(p.button);
     Ref<Image> other(p.disable);
-    if (p.knob) tween::anchorPosX(p.knob, kKnobOnX, kToggleSeconds).onComplete([button] {
+    if (p.knob)
+        tween::anchorPosX(p.knob, kKnobOnX, kToggleSeconds).onComplete([button] {
             if (button) button->interactable = true;
         });
     if (p.enable) {
@@ -213,7 +225,8 @@ void dontDestroyCanvas::showToggleOn(const ToggleParts& p) {
 void dontDestroyCanvas::showToggleOff(const ToggleParts& p) {
     Ref<Button> button(p.button);
     Ref<Image> other(p.enable);
-    if (p.knob) tween::anchorPosX(p.knob, kKnobOffX, kToggleSeconds).onComplete([button] {
+    if (p.knob)
+        tween::anchorPosX(p.knob, kKnobOffX, kToggleSeconds).onComplete([button] {
             if (button) button->interactable = true;
         });
     if (p.disable) {
@@ -263,7 +276,9 @@ void dontDestroyCanvas::hide_MRec() {
 
 // --- bucks -------------------------------------------------------------------------------------
 
-int dontDestroyCanvas::getMyCurrentBucks() const { return engine().prefs().getInt(keys::kCurrentBucks); }
+int dontDestroyCanvas::getMyCurrentBucks() const {
+    return engine().prefs().getInt(keys::kCurrentBucks);
+}
 
 void dontDestroyCanvas::updateMyBucks_withParameter(int bucks_temp) {
     const int bucks = bucks_temp + getMyCurrentBucks();
@@ -271,7 +286,9 @@ void dontDestroyCanvas::updateMyBucks_withParameter(int bucks_temp) {
     engine().prefs().setInt(keys::kCurrentBucks, bucks);
 }
 
-void dontDestroyCanvas::updateMyBucks() { updateMyBucks_withParameter(numberOfBucks); }
+void dontDestroyCanvas::updateMyBucks() {
+    updateMyBucks_withParameter(numberOfBucks);
+}
 
 // --- heads-up buttons and sounds ---------------------------------------------------------------
 
@@ -296,7 +313,9 @@ void dontDestroyCanvas::hapticStep() {
     if (SavedState::hapticsOn(engine().prefs())) engine().services().vibrate(kHapticMs);
 }
 
-bool dontDestroyCanvas::soundOn() const { return SavedState::soundOn(engine().prefs()); }
+bool dontDestroyCanvas::soundOn() const {
+    return SavedState::soundOn(engine().prefs());
+}
 
 void dontDestroyCanvas::openPanel(Animator* panel) {
     isAnyPanelOpen = true;

@@ -42,8 +42,8 @@ public:
     static bool isAnyPanelOpen;
 
     // --- scene content and run-time state, in declared order ---
-    bool IsDebugMode = false; // load_the_level takes `current_level` as set in the scene
-    int current_level = -1;   // level index being played (0..6); read by the unlock screen
+    bool IsDebugMode = false;         // load_the_level takes `current_level` as set in the scene
+    int current_level = -1;           // level index being played (0..6); read by the unlock screen
     ObjRef unlockingScreenScript_OBJ; // object carrying the unlock screen (`unlockingScreenScript`)
     ObjRef levelCompletionPanel_OBJ;  // object carrying the completion panel (`levelCompletionPanel`)
     cw::Ref<dummyInterstitial> dummyInterstitial_OBJ; // placeholder ad panel (comes with the ad facade)
@@ -54,7 +54,7 @@ public:
     cw::Ref<cw::AudioSource> clickSound;
     cw::Ref<cw::Animator> shopPanel;
     cw::Ref<cw::AudioSource> musicBG;
-    float musicBgVolume = 1; // volume the music fades back to when it is switched on
+    float musicBgVolume = 1;        // volume the music fades back to when it is switched on
     bool isSettingsUpdated = false; // false until the settings panel opened once: toggles only show state
     std::vector<ObjRef> un_select_shop_btns, select_shop_btns, shopScrollers;
     cw::Ref<cw::Animator> settingsPanel;

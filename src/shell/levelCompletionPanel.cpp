@@ -18,7 +18,9 @@ levelCompletionPanel::levelCompletionPanel() {
     expose("nextBtnFun", &levelCompletionPanel::nextBtnFun);
 }
 
-int levelCompletionPanel::levelIndex() const { return engine().prefs().getInt(keys::kCurrentLevel); }
+int levelCompletionPanel::levelIndex() const {
+    return engine().prefs().getInt(keys::kCurrentLevel);
+}
 
 // Slots out of the table (a stored index outside 0..6) are skipped rather than read past the end.
 levelCompletionPanel::timeline_data* levelCompletionPanel::slot(int index) {
@@ -33,11 +35,13 @@ void levelCompletionPanel::onEnable() {
     const int c = levelIndex();
     if (levelCountImage) {
         if (prefs.getInt(keys::kTopLevelNumber) <= 6) {
-            if (c >= 0 && c < int(levelCountSprites.size())) levelCountImage->sprite = levelCountSprites[size_t(c)];
+            if (c >= 0 && c < int(levelCountSprites.size()))
+                levelCountImage->sprite = levelCountSprites[size_t(c)];
         } else {
             levelCountImage->gameObject()->setActive(false);
         }
-        if (levelCountImage->gameObject()->isRect()) levelCountImage->gameObject()->setSizeDelta(levelCountNativeSize);
+        if (levelCountImage->gameObject()->isRect())
+            levelCountImage->gameObject()->setSizeDelta(levelCountNativeSize);
     }
     if (timeline_OBJ) timeline_OBJ->setActive(false);
     if (nextBtn) nextBtn->setActive(false);
@@ -45,7 +49,9 @@ void levelCompletionPanel::onEnable() {
 }
 
 // The panel is persistent: its first frame comes once per run.
-void levelCompletionPanel::onStart() { AnalyticsManager::reportLevelEvent({"Complete"}); }
+void levelCompletionPanel::onStart() {
+    AnalyticsManager::reportLevelEvent({"Complete"});
+}
 
 void levelCompletionPanel::unlockAlreadyUnlockedItems() {
     const int c = levelIndex();
@@ -85,7 +91,8 @@ void levelCompletionPanel::unlockTheItem() {
         if (s->openParticles) s->openParticles->play();
     }
     if (SavedState::hapticsOn(prefs)) engine().services().vibrate(50);
-    if (GameController::instance && SavedState::soundOn(prefs) && GameController::instance->taskCompletionSOund)
+    if (GameController::instance && SavedState::soundOn(prefs) &&
+        GameController::instance->taskCompletionSOund)
         GameController::instance->taskCompletionSOund->play();
     invoke("showNextBtn", 0.75f);
 }
@@ -100,8 +107,10 @@ void levelCompletionPanel::nextBtnFun() {
     dontDestroyCanvas* canvas = dontDestroyCanvas::instance.get();
     if (!canvas) return;
     canvas->playClickSound();
-    if (canvas->isClaimRewardedVideoWatch) canvas->isClaimRewardedVideoWatch = false; // no ad after a claim ad
-    else canvas->showDummyAd_inter();
+    if (canvas->isClaimRewardedVideoWatch)
+        canvas->isClaimRewardedVideoWatch = false; // no ad after a claim ad
+    else
+        canvas->showDummyAd_inter();
     if (canvas->unlockingScreenScript_OBJ) canvas->unlockingScreenScript_OBJ->setActive(false);
     if (canvas->levelCompletionPanel_OBJ) canvas->levelCompletionPanel_OBJ->setActive(false);
     canvas->updateLevelNumberFun();

@@ -32,8 +32,8 @@ public:
     levelCompletionPanel();
 
     ObjRef nextBtn;
-    std::vector<timeline_data> MyTimeline;       // by level index 0..6
-    std::vector<std::string> levelCountSprites;  // by level index 0..6
+    std::vector<timeline_data> MyTimeline;      // by level index 0..6
+    std::vector<std::string> levelCountSprites; // by level index 0..6
     cw::Ref<cw::Image> levelCountImage;
     ObjRef timeline_OBJ;
     // The level count pictures' native size, canvas units (they share one size).

@@ -36,7 +36,9 @@ void unlockingScreenScript::onEnable() {
 }
 
 // The screen is persistent: its first frame comes once per run.
-void unlockingScreenScript::onStart() { AnalyticsManager::reportLevelEvent({"unlocking_sceen", "Show"}); }
+void unlockingScreenScript::onStart() {
+    AnalyticsManager::reportLevelEvent({"unlocking_sceen", "Show"});
+}
 
 void unlockingScreenScript::showNoThanksBtn() {
     if (noThanksBtn) noThanksBtn->setActive(true);
