@@ -4,9 +4,13 @@
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 #include "platform/SceneManager.h"
+#include "scenes/MainMenu.h"
 #include "tools/DragMyTool2D.h"
 
-void registerScenes(cw::Engine& engine) { engine.scenes().registerScene(scenes::kLevel1, scenes::buildLevel1); }
+void registerScenes(cw::Engine& engine) {
+    registerMainMenuScene(engine);
+    engine.scenes().registerScene(scenes::kLevel1, scenes::buildLevel1);
+}
 
 std::vector<cw::Vec2> liveProgressTargets(const DragMyTool2D& tool) {
     std::vector<cw::Vec2> out;
