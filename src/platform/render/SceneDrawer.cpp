@@ -320,14 +320,20 @@ void SceneDrawer::classify(const GameObject* o, Parts& p) {
         if (!c->enabled()) continue;
         const std::type_info& type = typeid(*c);
         uint8_t role = 0xff;
-        for (const auto& [t, r] : m_roles)
-            if (t == &type) {
-                role = r;
-                break;
+        if (&type == m_lastType) {
+            role = m_lastRole; // runs of stamps share one type
+        } else {
+            for (const auto& [t, r] : m_roles)
+                if (t == &type) {
+                    role = r;
+                    break;
+                }
+            if (role == 0xff) {
+                role = learnRole(c);
+                m_roles.push_back({&type, role});
             }
-        if (role == 0xff) {
-            role = learnRole(c);
-            m_roles.push_back({&type, role});
+            m_lastType = &type;
+            m_lastRole = role;
         }
         switch (role) {
         case RoleCanvas: if (!p.canvas) p.canvas = static_cast<Canvas*>(c); break;
@@ -407,20 +413,12 @@ void SceneDrawer::visit(GameObject* o, const Parts& p, Walk w) {
 }
 
 void SceneDrawer::walkChildren(GameObject* o, const Walk& w) {
-    const std::vector<GameObject*>& kids = o->children();
-    if (kids.empty()) return;
-    const size_t base = m_partsStack.size();
-    m_partsStack.resize(base + kids.size());
-    for (size_t i = 0; i < kids.size(); ++i) {
-        if (kids[i]->activeInHierarchy()) classify(kids[i], m_partsStack[base + i]);
-        else m_partsStack[base + i] = Parts{};
+    for (GameObject* child : o->children()) {
+        if (!child->activeInHierarchy()) continue;
+        Parts p;
+        classify(child, p);
+        visit(child, p, w);
     }
-    for (size_t i = 0; i < kids.size(); ++i) {
-        if (!m_partsStack[base + i].active) continue;
-        const Parts p = m_partsStack[base + i]; // the stack may grow while the child is visited
-        visit(kids[i], p, w);
-    }
-    m_partsStack.resize(base);
 }
 
 // --- 4. sprite masks -------------------------------------------------------------------------------
@@ -450,7 +448,18 @@ void SceneDrawer::addMask(const GameObject* o, const SpriteMask* m) {
         g->frame = m_frame;
         g->members.clear();
         g->parent = o->parent();
+        g->cache.beginFrame();
         m_activeGroups.push_back(g);
+    }
+    if (m_options.cacheStamps) {
+        // Observed here, while the object is warm in the cache; the group decides later, if it is used.
+        StampSignature sig;
+        sig.position = o->localPosition();
+        sig.euler = o->localEulerAngles();
+        sig.scale = o->localScale();
+        sig.size = m->size;
+        sig.frame = frame(m->sprite);
+        g->cache.observe(g->members.size(), o->instanceId(), sig);
     }
     g->members.emplace_back(o, m);
 }
@@ -492,17 +501,6 @@ void SceneDrawer::updateMaskGroup(MaskGroup& g) {
     g.parentToScreen = g.parent ? m_camera * Affine2::fromMat4(g.parent->worldMatrix()) : m_camera;
     g.cache.lastUsedFrame = m_frame;
     if (!m_options.cacheStamps) return;
-    g.cache.beginFrame();
-    for (size_t i = 0; i < g.members.size(); ++i) {
-        const auto& [o, m] = g.members[i];
-        StampSignature sig;
-        sig.position = o->localPosition();
-        sig.euler = o->localEulerAngles();
-        sig.scale = o->localScale();
-        sig.size = m->size;
-        sig.frame = frame(m->sprite);
-        g.cache.observe(i, o->instanceId(), sig);
-    }
     const StampCache::Update u = g.cache.update(g.parentToScreen, m_options.cache);
     if (u != StampCache::Update::None) emitCachePass(g.cache, true, u == StampCache::Update::Rebuild);
 }

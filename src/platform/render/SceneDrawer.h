@@ -179,7 +179,6 @@ private:
     std::vector<Item> m_uiItems;
     std::vector<CanvasRec> m_canvases;
     std::vector<Affine2> m_presses;
-    std::vector<Parts> m_partsStack;
     std::vector<uint32_t> m_order;
     std::vector<Item> m_sortScratch;
     std::vector<std::pair<int64_t, size_t>> m_sortKeys;
@@ -238,6 +237,8 @@ private:
 
     // Component type -> role, learnt once per dynamic type.
     std::vector<std::pair<const std::type_info*, uint8_t>> m_roles;
+    const std::type_info* m_lastType = nullptr;
+    uint8_t m_lastRole = 0;
 };
 
 } // namespace cw

@@ -1,0 +1,400 @@
+// Renderer benchmarks on this machine's GL (offscreen: SDL "offscreen" + EGL + Mesa llvmpipe).
+//   StampFrame/N        one game frame (engine step + draw-list build + GL submission) with N stamps on
+//                       the car: CPU time is the game thread's; real time includes waiting for the
+//                       rasteriser (glFinish), i.e. the whole frame.
+//   StampFrameLive/N    the same with the stamp caches off (every stamp drawn every frame).
+//   Sprites*/N          bunnymark: N moving sprites, ours (scene objects through the engine) against
+//                       SDL's own SDL_Renderer with batching on, on the same GL.
+//   SpritesAt60fps      how many moving sprites each draws within a 60 fps frame.
+//   WindowFrameRate     the RenderTest scene with 3000 stamps and a painter in a real window (needs a
+//                       display, e.g. Xvfb :99); frames per second without vsync or frame cap.
+#if defined(CW_HAVE_SDL)
+
+#include "platform/Engine.h"
+#include "platform/SceneManager.h"
+#include "platform/Sprite.h"
+#include "platform/backend/headless/Harness.h"
+#include "platform/backend/sdl/RenderTestScene.h"
+#include "platform/backend/sdl/SdlApp.h"
+#include "platform/tween/Tweens.h"
+#include "platform/ui/Ui.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace cw;
+
+constexpr int kW = 540, kH = 960; // the default window
+
+OffscreenRenderer* target() {
+    static std::unique_ptr<OffscreenRenderer> t = [] {
+        std::string error;
+        auto r = OffscreenRenderer::create(kW, kH, &error);
+        if (r) {
+            std::vector<uint8_t> disc(32 * 32 * 4, 255);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
+                    disc[size_t(y * 32 + x) * 4 + 3] = uint8_t(std::clamp(16.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f) * 255);
+                }
+            r->renderer().sprites().addSprite("bench_bunny", 32, 32, disc.data());
+        }
+        return r;
+    }();
+    return t.get();
+}
+
+// --- stamps ------------------------------------------------------------------------------------------
+
+// Adds one growing water stamp per frame, as a drag tool held on the car does; every 120 stamps the
+// task ends and its stamps go with their parent, so the number of live stamps stays near N.
+class Painter : public Behaviour {
+public:
+    GameObject* car = nullptr;
+    int count = 0;
+
+protected:
+    void onUpdate() override {
+        if (!m_clones || count % 120 == 0) {
+            if (m_clones) engine().destroy(m_clones);
+            m_clones = engine().createObject("paintClones", car);
+        }
+        GameObject* s = engine().createObject("waterStamp", m_clones);
+        const float t = float(count++);
+        s->setLocalPosition({-380 + std::fmod(t * 7.3f, 760.0f), -140 + std::fmod(t * 3.1f, 280.0f), 0});
+        s->setLocalEulerAngles({0, 0, float(engine().random().range(0, 359))});
+        s->setLocalScale(0.5f);
+        auto* m = s->addComponent<SpriteMask>();
+        m->sprite = "stamp_water";
+        m->size = {108, 108};
+        m->alphaCutoff = 0.25f;
+        m->customRange = true;
+        m->backOrder = m->frontOrder = 22;
+        tween::scale(s, 1.0f, 0.3f).ease(Ease::Linear);
+    }
+
+private:
+    GameObject* m_clones = nullptr;
+};
+
+// The car of a wash level: body, mud hidden by water stamps (masks), foam blobs shown inside the body
+// silhouette; three quarters of the stamps are masks, a quarter foam.
+void buildStampScene(Engine& e, int stamps) {
+    GameObject* canvas = e.createRect("canvas");
+    canvas->setSizeDelta({Canvas::kReferenceWidth, Canvas::kReferenceHeight});
+    canvas->setLocalScale(1.0f / Canvas::kUnitsPerWorldUnit);
+    canvas->addComponent<Canvas>();
+    GameObject* bg = e.createRect("bg", canvas);
+    bg->stretchToParent();
+    bg->addComponent<Image>()->sprite = "bg_wash_bay";
+    GameObject* car = e.createRect("car", canvas);
+    car->setAnchoredPosition(Vec2{0, 200});
+    car->setSizeDelta({840, 340});
+    const auto layer = [&](const char* name, const char* sprite, int order, MaskInteraction mi) {
+        auto* s = e.createObject(name, car)->addComponent<SpriteRenderer>();
+        s->sprite = sprite;
+        s->size = {840, 340};
+        s->sortingOrder = order;
+        s->maskInteraction = mi;
+    };
+    layer("body", "car_body", 20, MaskInteraction::None);
+    layer("mud", "car_dirt_mud", 22, MaskInteraction::VisibleOutside);
+    auto* bodyMask = e.createObject("bodyMask", car)->addComponent<SpriteMask>();
+    bodyMask->sprite = "mask_car_body";
+    bodyMask->size = {840, 340};
+    bodyMask->customRange = true;
+    bodyMask->backOrder = bodyMask->frontOrder = 25;
+
+    GameObject* water = e.createObject("waterClones", car);
+    GameObject* foam = e.createObject("foamClones", car);
+    for (int i = 0; i < stamps; ++i) {
+        const float t = float(i);
+        const Vec3 p{-380 + std::fmod(t * 7.3f, 760.0f), -140 + std::fmod(t * 3.1f, 280.0f), 0};
+        if (i % 4 != 3) {
+            GameObject* s = e.createObject("waterStamp", water);
+            s->setLocalPosition(p);
+            s->setLocalEulerAngles({0, 0, float((i * 137) % 359)});
+            auto* m = s->addComponent<SpriteMask>();
+            m->sprite = "stamp_water";
+            m->size = {108, 108};
+            m->alphaCutoff = 0.25f;
+            m->customRange = true;
+            m->backOrder = m->frontOrder = 22;
+        } else {
+            GameObject* s = e.createObject("foamStamp", foam);
+            s->setLocalPosition(p);
+            s->setLocalEulerAngles({0, 0, float((i * 137) % 359)});
+            auto* r = s->addComponent<SpriteRenderer>();
+            r->sprite = "stamp_foam";
+            r->size = {119, 119};
+            r->sortingOrder = 25;
+            r->maskInteraction = MaskInteraction::VisibleInside;
+        }
+    }
+    if (stamps > 0) {
+        e.createObject("painter", car)->addComponent<Painter>()->car = car;
+    }
+}
+
+void stampFrame(benchmark::State& state, bool caches) {
+    OffscreenRenderer* r = target();
+    if (!r) {
+        state.SkipWithError("no offscreen GL ES 3 context");
+        return;
+    }
+    Harness h({1.0f / 60.0f, {float(kW), float(kH)}});
+    buildStampScene(h.engine(), int(state.range(0)));
+    r->renderer().options().cacheStamps = caches;
+    r->renderer().drawer().dropCaches();
+    for (int i = 0; i < 10; ++i) { // settle: the caches fill
+        h.step();
+        r->render(h.engine());
+    }
+    r->finish();
+    double batches = 0, cached = 0, live = 0, rebuilds = 0, appends = 0;
+    for (auto _ : state) {
+        h.step();
+        r->render(h.engine());
+        r->finish();
+        const auto& st = r->renderer().stats();
+        batches += st.batches;
+        cached += st.cachedStamps;
+        live += st.liveMasks;
+        rebuilds += st.cacheRebuilds;
+        appends += st.cacheAppends;
+    }
+    const double n = double(state.iterations());
+    state.counters["stamps"] = double(state.range(0));
+    state.counters["batches"] = batches / n;
+    state.counters["cached"] = cached / n;
+    state.counters["liveMasks"] = live / n;
+    state.counters["rebuilds"] = rebuilds / n;
+    state.counters["appends"] = appends / n;
+}
+
+void BM_StampFrame(benchmark::State& state) { stampFrame(state, true); }
+void BM_StampFrameLive(benchmark::State& state) { stampFrame(state, false); }
+BENCHMARK(BM_StampFrame)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampFrameLive)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// --- bunnymark ---------------------------------------------------------------------------------------
+
+struct Bunny {
+    float x, y, vx, vy;
+};
+
+std::vector<Bunny> makeBunnies(int n) {
+    std::vector<Bunny> b(static_cast<size_t>(n));
+    uint32_t seed = 12345;
+    const auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (Bunny& k : b) k = {rnd() * kW, rnd() * kH, (rnd() - 0.5f) * 400, (rnd() - 0.5f) * 400};
+    return b;
+}
+
+void moveBunnies(std::vector<Bunny>& bunnies, float dt) {
+    for (Bunny& k : bunnies) {
+        k.vy -= 600 * dt;
+        k.x += k.vx * dt;
+        k.y += k.vy * dt;
+        if (k.x < 0 || k.x > kW) k.vx = -k.vx;
+        if (k.y < 0) {
+            k.y = 0;
+            k.vy = -k.vy * 0.85f;
+        }
+    }
+}
+
+// Our renderer: each bunny a scene object with a SpriteRenderer, moved through its transform.
+struct OurBunnies {
+    Harness h{{1.0f / 60.0f, {float(kW), float(kH)}}};
+    std::vector<Bunny> bunnies;
+    std::vector<GameObject*> objects;
+    explicit OurBunnies(int n) : bunnies(makeBunnies(n)) {
+        for (size_t i = 0; i < bunnies.size(); ++i) {
+            GameObject* o = h.engine().createObject("bunny");
+            auto* s = o->addComponent<SpriteRenderer>();
+            s->sprite = "bench_bunny";
+            s->size = {32.0f / 96.0f, 32.0f / 96.0f}; // 32 px on the 540 x 960 target (96 px per world unit)
+            objects.push_back(o);
+        }
+    }
+    void frame(OffscreenRenderer& r) {
+        moveBunnies(bunnies, 1.0f / 60.0f);
+        for (size_t i = 0; i < bunnies.size(); ++i)
+            objects[i]->setLocalPosition({bunnies[i].x / 96.0f - 2.8125f, bunnies[i].y / 96.0f - 5.0f, 0});
+        h.step();
+        r.render(h.engine());
+        r.finish();
+    }
+};
+
+// SDL's renderer (GL ES 2 driver, batching on) in its own offscreen window.
+struct SdlBunnies {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::vector<Bunny> bunnies;
+    explicit SdlBunnies(int n) : bunnies(makeBunnies(n)) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        window = SDL_CreateWindow("sdl bunnies", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer) return;
+        std::vector<uint8_t> disc(32 * 32 * 4, 255);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
+                disc[size_t(y * 32 + x) * 4 + 3] = uint8_t(std::clamp(16.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f) * 255);
+            }
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 32, 32);
+        SDL_UpdateTexture(texture, nullptr, disc.data(), 32 * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    ~SdlBunnies() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+    bool ok() const { return texture != nullptr; }
+    void frame() {
+        moveBunnies(bunnies, 1.0f / 60.0f);
+        SDL_SetRenderDrawColor(renderer, 18, 52, 63, 255);
+        SDL_RenderClear(renderer);
+        for (const Bunny& b : bunnies) {
+            const SDL_FRect dst{b.x - 16, float(kH) - b.y - 16, 32, 32};
+            SDL_RenderCopyF(renderer, texture, nullptr, &dst);
+        }
+        SDL_RenderFlush(renderer);
+        glFinish(); // SDL's context is current: wait for the rasteriser as ours does
+    }
+};
+
+void BM_SpritesOurs(benchmark::State& state) {
+    OffscreenRenderer* r = target();
+    if (!r) {
+        state.SkipWithError("no offscreen GL ES 3 context");
+        return;
+    }
+    OurBunnies b(int(state.range(0)));
+    r->renderer().options().cacheStamps = true;
+    b.frame(*r);
+    for (auto _ : state) b.frame(*r);
+    state.counters["batches"] = r->renderer().stats().batches;
+}
+
+void BM_SpritesSdlRenderer(benchmark::State& state) {
+    if (!target()) { // brings SDL video up on the offscreen driver
+        state.SkipWithError("no offscreen GL context");
+        return;
+    }
+    SdlBunnies b(int(state.range(0)));
+    if (!b.ok()) {
+        state.SkipWithError("no SDL_Renderer on GL ES 2");
+        return;
+    }
+    b.frame();
+    for (auto _ : state) b.frame();
+}
+
+BENCHMARK(BM_SpritesOurs)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpritesSdlRenderer)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The largest N whose median frame fits 1/60 s, by doubling then bisection.
+template <class MakeFrame>
+int spritesAt60(MakeFrame make) {
+    const auto fits = [&](int n) {
+        auto frame = make(n);
+        frame();
+        std::vector<double> ms;
+        for (int i = 0; i < 5; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            frame();
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2] <= 1000.0 / 60.0;
+    };
+    int lo = 0, hi = 1000;
+    while (hi < (1 << 17) && fits(hi)) {
+        lo = hi;
+        hi *= 2;
+    }
+    while (hi - lo > std::max(lo / 50, 100)) {
+        const int mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+void BM_SpritesAt60fps(benchmark::State& state) {
+    OffscreenRenderer* r = target();
+    if (!r) {
+        state.SkipWithError("no offscreen GL ES 3 context");
+        return;
+    }
+    int ours = 0, sdl = 0;
+    for (auto _ : state) {
+        ours = spritesAt60([r](int n) {
+            auto b = std::make_shared<OurBunnies>(n);
+            return [b, r] { b->frame(*r); };
+        });
+        sdl = spritesAt60([](int n) {
+            auto b = std::make_shared<SdlBunnies>(n);
+            return [b] { b->frame(); };
+        });
+    }
+    state.counters["ours"] = ours;
+    state.counters["sdlRenderer"] = sdl;
+}
+BENCHMARK(BM_SpritesAt60fps)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- window ------------------------------------------------------------------------------------------
+
+void BM_WindowFrameRate(benchmark::State& state) {
+    if (!displayAvailable()) {
+        state.SkipWithError("no display (run under Xvfb: DISPLAY=:99)");
+        return;
+    }
+    double fps = 0;
+    for (auto _ : state) {
+        Harness h;
+        RenderTestOptions o;
+        o.stamps = 3000;
+        o.painting = true;
+        registerRenderTestScene(h.engine(), o);
+        h.engine().scenes().loadSceneNow("RenderTest");
+        h.engine().time().targetFrameRate = 0; // measure, do not pace
+        WindowOptions w;
+        w.vsync = false;
+        int frames = 0;
+        std::chrono::steady_clock::time_point start;
+        runWindow(h.engine(), w, [&] {
+            if (++frames == 30) start = std::chrono::steady_clock::now(); // after warm-up
+            return frames < 330;
+        });
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fps = frames >= 330 ? 300.0 / s : 0;
+    }
+    state.counters["fps"] = fps;
+}
+BENCHMARK(BM_WindowFrameRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+#endif // CW_HAVE_SDL
