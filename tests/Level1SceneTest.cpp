@@ -55,7 +55,8 @@ protected:
                 h.step();
             }
         };
-        for (Vec2 cell : liveProgressTargets(tool)) moveTo(pointerForToolTip(tool, cell));
+        for (Vec2 cell : liveProgressTargets(tool))
+            moveTo(pointerForToolTip(tool, cell));
         const Vec2 car = gc->carObj->position().xy();
         const double end = h.engine().time().time + 30;
         while (!gc->isTaskComplete_forUpdate && h.engine().time().time < end) {
@@ -130,7 +131,8 @@ TEST_F(Level1Scene, DirectorHoldsEveryReferenceTheLevelUses) {
         {"hydrolicEase_up", bool(gc->hydrolicEase_up)},
         {"hydrolicEase_down", bool(gc->hydrolicEase_down)},
     };
-    for (const auto& [name, present] : refs) EXPECT_TRUE(present) << name;
+    for (const auto& [name, present] : refs)
+        EXPECT_TRUE(present) << name;
 
     // Each tool can work: a director, a tip, a stamp, progress colliders, and a row to show.
     for (DragMyTool2D* tool : {gc->washTool_initial.get(), gc->soapTool.get(), gc->washTool.get()}) {
@@ -155,7 +157,8 @@ TEST_F(Level1Scene, TaskRowsFollowTheChain) {
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const progessionItems& row = gc->myLevelProgression[i];
-        ASSERT_TRUE(row.progressionParent && row.progressionOBJ && row.progressionFiller && row.progressionTick);
+        ASSERT_TRUE(row.progressionParent && row.progressionOBJ && row.progressionFiller &&
+                    row.progressionTick);
         EXPECT_EQ(gc->tasksFillers[i].get(), row.progressionFiller.get());
         EXPECT_EQ(byRow[i]->progressionObject.get(), row.progressionOBJ.get());
         EXPECT_EQ(byRow[i]->taskCompletionTick.get(), row.progressionTick.get());
@@ -163,7 +166,8 @@ TEST_F(Level1Scene, TaskRowsFollowTheChain) {
     }
     // Every row index the chain selects exists (the rinse's exit parks the bar on row 4).
     ASSERT_GT(gc->tasksFillers.size(), 4u);
-    for (const auto& f : gc->tasksFillers) EXPECT_TRUE(f);
+    for (const auto& f : gc->tasksFillers)
+        EXPECT_TRUE(f);
 }
 
 // Which layer each stamp works on is set by sorting orders and mask ranges; a renumbered layer would let
@@ -203,7 +207,8 @@ TEST_F(Level1Scene, StampsAndMasksPickTheirLayers) {
         {"body mask leaves mud", bodyMask, mud, false},
         {"body mask leaves the foam cover", bodyMask, foamCover, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.mask->affects(*c.sprite), c.affects) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mask->affects(*c.sprite), c.affects) << c.what;
     EXPECT_EQ(mud->maskInteraction, cw::MaskInteraction::VisibleOutside);
     EXPECT_EQ(dust->maskInteraction, cw::MaskInteraction::VisibleOutside);
     EXPECT_EQ(foam->maskInteraction, cw::MaskInteraction::VisibleInside);
@@ -245,8 +250,9 @@ TEST_F(Level1Scene, PlaysFromTheIntroToTheCompletionImage) {
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(cell->tag(), "soapColliders");
             const Vec2 c = cell->position().xy();
-            const Vec2 toolAt{std::clamp(c.x - tipOffset.x, tool->min_clamp_x_value, tool->max_clamp_x_value),
-                              std::clamp(c.y - tipOffset.y, tool->min_clamp_y_value, tool->max_clamp_y_value)};
+            const Vec2 toolAt{
+                std::clamp(c.x - tipOffset.x, tool->min_clamp_x_value, tool->max_clamp_x_value),
+                std::clamp(c.y - tipOffset.y, tool->min_clamp_y_value, tool->max_clamp_y_value)};
             EXPECT_TRUE(box->containsWorld(toolAt + tipOffset))
                 << tool->gameObject()->name() << " cannot reach " << cell->name();
         }
@@ -269,14 +275,16 @@ TEST_F(Level1Scene, PlaysFromTheIntroToTheCompletionImage) {
     EXPECT_FLOAT_EQ(gc->CarRamp->anchoredPosition().y, -100) << "the ramp is down";
     EXPECT_FLOAT_EQ(dust->color.a, 0);
     EXPECT_FLOAT_EQ(foam->color.a, 0);
-    for (const auto& row : gc->myLevelProgression) EXPECT_TRUE(row.progressionTick->activeInHierarchy());
+    for (const auto& row : gc->myLevelProgression)
+        EXPECT_TRUE(row.progressionTick->activeInHierarchy());
 
     // Each tool reported its start and completion, in the chain's order.
     std::vector<std::string> steps;
     for (const auto& ev : AnalyticsManager::history())
         if (ev.data.size() == 3) steps.push_back(ev.data[1] + ":" + ev.data[2]);
-    const std::vector<std::string> chain = {"water_gun:Start",      "water_gun:Complete",      "soap_tool:Start",
-                                            "soap_tool:Complete",   "water_gun_final:Start", "water_gun_final:Complete"};
+    const std::vector<std::string> chain = {"water_gun:Start",       "water_gun:Complete",
+                                            "soap_tool:Start",       "soap_tool:Complete",
+                                            "water_gun_final:Start", "water_gun_final:Complete"};
     EXPECT_EQ(steps, chain);
 
     for (const auto& line : h.logLines())

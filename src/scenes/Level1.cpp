@@ -53,8 +53,8 @@ void buildLevel1(Engine& e) {
         {"washTool_initial", "water_gun", "tool_water_gun", waterTip, away, "water_jet", rigs::ToolFx::Water,
          rigs::waterStamp(rigs::order::kMud, rigs::order::kMud, /*wetTrail=*/true)});
     DragMyTool2D* soap = rigs::makeDragTool(e, tools, gc, car,
-                                            {"soapTool", "soap_tool", "tool_soap_gun", soapTip, away, "soap_foam",
-                                             rigs::ToolFx::Foam, rigs::foamStamp()});
+                                            {"soapTool", "soap_tool", "tool_soap_gun", soapTip, away,
+                                             "soap_foam", rigs::ToolFx::Foam, rigs::foamStamp()});
     DragMyTool2D* rinse = rigs::makeDragTool(
         e, tools, gc, car,
         {"washTool", "water_gun_final", "tool_water_gun", waterTip, away, "water_jet", rigs::ToolFx::Water,
@@ -111,9 +111,8 @@ void buildLevel1(Engine& e) {
     GameObject* next = rigs::makeNextButton(e, canvas, [gcRef] {
         if (gcRef) gcRef->nextBtnFun_level1();
     });
-    const rigs::Intro intro =
-        rigs::makeIntroWithCharacter(e, canvas, gc, look, {"icon_water_gun", "icon_soap", "icon_water_gun",
-                                                           "particle_sparkle"});
+    const rigs::Intro intro = rigs::makeIntroWithCharacter(
+        e, canvas, gc, look, {"icon_water_gun", "icon_soap", "icon_water_gun", "particle_sparkle"});
     Image* fade = rigs::makeScreenFade(e, canvas);
 
     // --- 5. the director's references ---
@@ -140,7 +139,8 @@ void buildLevel1(Engine& e) {
 
     gc->cleaningOptions = panel.animator;
     gc->myLevelProgression = panel.rows;
-    for (const auto& row : panel.rows) gc->tasksFillers.push_back(row.progressionFiller);
+    for (const auto& row : panel.rows)
+        gc->tasksFillers.push_back(row.progressionFiller);
     // The rinse's exit parks the bar on row 4; this level has three rows, so 3 and 4 repeat the last
     // (already full) one.
     gc->tasksFillers.push_back(panel.rows[2].progressionFiller);

@@ -111,13 +111,17 @@ void bounds(const std::vector<Vec2>& poly, Vec2& lo, Vec2& hi) {
     }
 }
 
-bool soundOn(Engine& e) { return SavedState::soundOn(e.prefs()); }
+bool soundOn(Engine& e) {
+    return SavedState::soundOn(e.prefs());
+}
 
 } // namespace
 
 // --- 2. Appear, PressedLook --------------------------------------------------------------------
 
-Appear::Appear() { expose("playAppearSound", &Appear::playAppearSound); }
+Appear::Appear() {
+    expose("playAppearSound", &Appear::playAppearSound);
+}
 
 void Appear::onAwake() {
     GameObject* o = gameObject();
@@ -169,8 +173,10 @@ GameObject* makeCanvasRoot(Engine& e, const std::string& name) {
 
 Playfield makePlayfield(Engine& e, GameObject* canvas, const std::string& baySprite) {
     Playfield p;
-    p.bg_main_object = rect(e, canvas, "bg_main_object", {0, 0}, {Canvas::kReferenceWidth, Canvas::kReferenceHeight});
-    p.bay = sprite(e, p.bg_main_object, "washBay", baySprite, {0, 0}, {1080, 1920}, order::kBay)->gameObject();
+    p.bg_main_object =
+        rect(e, canvas, "bg_main_object", {0, 0}, {Canvas::kReferenceWidth, Canvas::kReferenceHeight});
+    p.bay =
+        sprite(e, p.bg_main_object, "washBay", baySprite, {0, 0}, {1080, 1920}, order::kBay)->gameObject();
     return p;
 }
 
@@ -179,7 +185,8 @@ Ramp makeRamp(Engine& e, GameObject* playfield, bool startDown) {
     r.CarRamp = rect(e, playfield, "CarRamp", {0, startDown ? kRampDownY : kRampUpY}, {1080, 400});
     r.deck = sprite(e, r.CarRamp, "ramp", "ramp", {0, -184}, {920, 200}, order::kRamp)->gameObject();
     // The pit wall stays put: it hides the pistons' lower ends in both ramp positions.
-    r.base = sprite(e, playfield, "ramp_base", "ramp_base", {0, -345}, {960, 130}, order::kRampBase)->gameObject();
+    r.base =
+        sprite(e, playfield, "ramp_base", "ramp_base", {0, -345}, {960, 130}, order::kRampBase)->gameObject();
     return r;
 }
 
@@ -205,8 +212,9 @@ const std::vector<Vec2>& sedanOutline() {
             const float t = float(i) / 8, u = 1 - t;
             p.push_back(p0 * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) + p3 * (t * t * t));
         }
-        for (Vec2 q : {Vec2{35, 140}, Vec2{60, 136}, Vec2{75, 125}, Vec2{155, 42}, Vec2{185, 32}, Vec2{220, 28},
-                       Vec2{350, 18}, Vec2{395, 2}, Vec2{406, -20}, Vec2{412, -80}, Vec2{405, -112}, Vec2{380, -122}})
+        for (Vec2 q :
+             {Vec2{35, 140}, Vec2{60, 136}, Vec2{75, 125}, Vec2{155, 42}, Vec2{185, 32}, Vec2{220, 28},
+              Vec2{350, 18}, Vec2{395, 2}, Vec2{406, -20}, Vec2{412, -80}, Vec2{405, -112}, Vec2{380, -122}})
             p.push_back(q);
         auto well = [&p](float cx) {
             p.push_back({cx + 106, -122});
@@ -262,7 +270,8 @@ Car makeCar(Engine& e, GameObject* parent, const CarLook& look, float startX) {
     // Wheels stay on the car, not on the wobbling body.
     const float s = look.wheelSize;
     auto wheel = [&](const char* name, float x) {
-        SpriteRenderer* r = sprite(e, c.carObj, name, look.wheel, {x, look.wheelOffset.y}, {s, s}, order::kWheel);
+        SpriteRenderer* r =
+            sprite(e, c.carObj, name, look.wheel, {x, look.wheelOffset.y}, {s, s}, order::kWheel);
         auto* spin = r->gameObject()->addComponent<carTyresRotate>();
         spin->isCarMove = true;
         return spin;
@@ -295,7 +304,8 @@ std::vector<Ref<SpriteRenderer>> makeFoamCover(Engine& e, const Car& car, const 
             }
             if (!ok) continue;
             const int i = int(out.size());
-            SpriteRenderer* blob = sprite(e, group, "foamBlob", "stamp_foam", p, {104, 104}, order::kFoamCover);
+            SpriteRenderer* blob =
+                sprite(e, group, "foamBlob", "stamp_foam", p, {104, 104}, order::kFoamCover);
             blob->gameObject()->setLocalEulerAngles({0, 0, float((i * 137) % 360)});
             blob->gameObject()->setLocalScale(0.9f + 0.25f * float((i * 7) % 5) / 4);
             blob->color = Color(1, 1, 1, 0);
@@ -321,7 +331,8 @@ ColliderGrid makeProgressGrid(Engine& e, const Car& car, const std::string& name
         for (int i = 0; i < cols; ++i) {
             const Vec2 c{mid.x + (float(i) - float(cols - 1) / 2) * cellSize.x,
                          mid.y + (float(j) - float(rows - 1) / 2) * cellSize.y};
-            if (c.x - cellSize.x / 2 > reachX.y - margin || c.x + cellSize.x / 2 < reachX.x + margin) continue;
+            if (c.x - cellSize.x / 2 > reachX.y - margin || c.x + cellSize.x / 2 < reachX.x + margin)
+                continue;
             if (coverage(car.outline, c, cellSize) < minCoverage) continue;
             GameObject* cell = e.createObject("soapCollider_" + std::to_string(g.cells.size()), g.group);
             cell->setTag("soapColliders");
@@ -503,13 +514,14 @@ DragMyTool2D* makeDragTool(Engine& e, GameObject* parent, GameController* direct
 }
 
 Vec2 tipReachX(const DragMyTool2D& tool, Vec2 tip) {
-    return {tool.min_clamp_x_value * kCanvasPerWorld + tip.x, tool.max_clamp_x_value * kCanvasPerWorld + tip.x};
+    return {tool.min_clamp_x_value * kCanvasPerWorld + tip.x,
+            tool.max_clamp_x_value * kCanvasPerWorld + tip.x};
 }
 
 // --- 6. task list panel ------------------------------------------------------------------------
 
-TaskPanel makeTaskPanel(Engine& e, GameObject* canvas, const std::string& name, const std::vector<std::string>& icons,
-                        float y) {
+TaskPanel makeTaskPanel(Engine& e, GameObject* canvas, const std::string& name,
+                        const std::vector<std::string>& icons, float y) {
     TaskPanel t;
     constexpr float kAwayY = 1180; // above the top edge
     const Vec2 panelSize{1040, 190};
@@ -524,10 +536,10 @@ TaskPanel makeTaskPanel(Engine& e, GameObject* canvas, const std::string& name, 
                                {track("", AnimProperty::AnchoredY,
                                       {{0, kAwayY}, {0.36f, y - 24}, {0.48f, y + 8}, {0.6f, y}})}),
                           1, "", ""});
-    t.animator->addState({"closeCleaningOptionAnim",
-                          clip(0.45f, false,
-                               {track("", AnimProperty::AnchoredY, {{0, y}, {0.12f, y - 22}, {0.45f, kAwayY}})}),
-                          1, "", ""});
+    t.animator->addState(
+        {"closeCleaningOptionAnim",
+         clip(0.45f, false, {track("", AnimProperty::AnchoredY, {{0, y}, {0.12f, y - 22}, {0.45f, kAwayY}})}),
+         1, "", ""});
     t.animator->entryState = "openCleaningOptionAnim";
     t.panel->setActive(false);
 
@@ -537,8 +549,8 @@ TaskPanel makeTaskPanel(Engine& e, GameObject* canvas, const std::string& name, 
     for (int i = 0; i < n; ++i) {
         const float x = (float(i) - float(n - 1) / 2) * (rowW + gap);
         progessionItems row;
-        Image* bgRow = image(e, t.panel, "taskRow_" + std::to_string(i), "task_row", {x, 0}, {rowW, 140}, {0.5f, 0.5f},
-                             ImageType::Sliced);
+        Image* bgRow = image(e, t.panel, "taskRow_" + std::to_string(i), "task_row", {x, 0}, {rowW, 140},
+                             {0.5f, 0.5f}, ImageType::Sliced);
         GameObject* r = bgRow->gameObject();
         row.progressionParent = r;
         image(e, r, "icon", icons[size_t(i)], {-rowW / 2 + 70, 0}, {110, 110});
@@ -547,7 +559,8 @@ TaskPanel makeTaskPanel(Engine& e, GameObject* canvas, const std::string& name, 
         const Vec2 barPos{-rowW / 2 + 70 + 55 + 0.35f * 240 + 12, 0};
         GameObject* bar = rect(e, r, "progressionOBJ", barPos, {240, 48});
         bar->setLocalScale(0.7f);
-        Image* barBg = image(e, bar, "progress_bg", "progress_bg", {0, 0}, {240, 48}, {0.5f, 0.5f}, ImageType::Sliced);
+        Image* barBg =
+            image(e, bar, "progress_bg", "progress_bg", {0, 0}, {240, 48}, {0.5f, 0.5f}, ImageType::Sliced);
         barBg->gameObject()->stretchToParent();
         Image* fill = image(e, bar, "progress_fill", "progress_fill", {0, 0}, {240, 48});
         fill->gameObject()->stretchToParent();
@@ -597,7 +610,8 @@ Intro makeIntroWithCharacter(Engine& e, GameObject* canvas, GameController* dire
     in.tyre2 = wheel("carTyre2_mainMneu", look.wheelOffset.x);
 
     // The worker rises from the bottom edge, waist cut below the screen.
-    Image* who = image(e, in.root, "side_character", "side_character", {-300, -1000}, {420, 520}, {0.5f, 0.0f});
+    Image* who =
+        image(e, in.root, "side_character", "side_character", {-300, -1000}, {420, 520}, {0.5f, 0.0f});
     in.character = who->gameObject();
     auto* rise = in.character->addComponent<Appear>();
     rise->kind = Appear::Kind::Slide;
@@ -637,8 +651,8 @@ Intro makeIntroWithCharacter(Engine& e, GameObject* canvas, GameController* dire
     const float length = 0.15f + float(n) * each + 0.25f;
     // "startVibrate" plays the reveal sound (and a pulse); "showWashItBtn" reaches the director.
     in.textReveal = text->addComponent<Animator>();
-    in.textReveal->addState({"reveal", clip(length, false, tracks, {{0, "startVibrate"}, {length, "showWashItBtn"}}),
-                             1, "", ""});
+    in.textReveal->addState(
+        {"reveal", clip(length, false, tracks, {{0, "startVibrate"}, {length, "showWashItBtn"}}), 1, "", ""});
     in.textReveal->entryState = "reveal";
     in.textReveal->setEnabled(false);
 
@@ -887,7 +901,8 @@ EaseCurve hydrolicEaseUp() {
 }
 
 EaseCurve hydrolicEaseDown() {
-    return std::make_shared<Curve>(Curve::smooth({{0, 0}, {0.15f, 0.04f}, {0.5f, 0.5f}, {0.88f, 0.98f}, {1, 1}}));
+    return std::make_shared<Curve>(
+        Curve::smooth({{0, 0}, {0.15f, 0.04f}, {0.5f, 0.5f}, {0.88f, 0.98f}, {1, 1}}));
 }
 
 } // namespace rigs

@@ -38,16 +38,16 @@ namespace rigs {
 //   the car body mask holds kSheen .. kFoamStamp inside the silhouette.
 namespace order {
 inline constexpr int kBay = -100;
-inline constexpr int kRamp = -20;     // the deck, under the car riding on it
+inline constexpr int kRamp = -20; // the deck, under the car riding on it
 inline constexpr int kShadow = -10;
 inline constexpr int kBody = -6;
 inline constexpr int kGlass = -5;
 inline constexpr int kMud = -4;
 inline constexpr int kDust = -3;
-inline constexpr int kRampBase = 1;   // the pit wall, over the ramp's pistons
-inline constexpr int kSheen = 4;      // wet trail of the first water gun
-inline constexpr int kFoamStamp = 5;  // foam blobs of the soap gun
-inline constexpr int kFoamCover = 6;  // the whole-car foam that the soap leaves for the rinse
+inline constexpr int kRampBase = 1;  // the pit wall, over the ramp's pistons
+inline constexpr int kSheen = 4;     // wet trail of the first water gun
+inline constexpr int kFoamStamp = 5; // foam blobs of the soap gun
+inline constexpr int kFoamCover = 6; // the whole-car foam that the soap leaves for the rinse
 inline constexpr int kWheel = 7;
 inline constexpr int kTool = 20;
 } // namespace order
@@ -151,7 +151,7 @@ bool insidePolygon(const std::vector<cw::Vec2>& poly, cw::Vec2 p);
 
 struct Car {
     cw::GameObject* carObj_parent = nullptr;
-    cw::GameObject* carObj = nullptr;               // drives by its anchored X
+    cw::GameObject* carObj = nullptr; // drives by its anchored X
     cw::GameObject* car_shadow = nullptr;
     cw::GameObject* carObj_forSuspension = nullptr; // wobbles when the car stops
     cw::GameObject* carBody_for_starting = nullptr; // shakes when the engine starts
@@ -194,12 +194,12 @@ cw::Prefab foamStamp();
 enum class ToolFx { Water, Foam };
 
 struct ToolSetup {
-    std::string objectName;  // e.g. "washTool_initial"
-    std::string toolName;    // analytics tool name
-    std::string sprite;      // "tool_water_gun", "tool_soap_gun"
-    cw::Vec2 tip;            // working tip from the sprite's centre, canvas units
-    cw::Vec2 startWorld;     // where it waits (off screen)
-    std::string soundClip;   // looping tool sound
+    std::string objectName; // e.g. "washTool_initial"
+    std::string toolName;   // analytics tool name
+    std::string sprite;     // "tool_water_gun", "tool_soap_gun"
+    cw::Vec2 tip;           // working tip from the sprite's centre, canvas units
+    cw::Vec2 startWorld;    // where it waits (off screen)
+    std::string soundClip;  // looping tool sound
     ToolFx fx = ToolFx::Water;
     cw::Prefab stamp;
 };
@@ -228,13 +228,13 @@ TaskPanel makeTaskPanel(cw::Engine& e, cw::GameObject* canvas, const std::string
 // --- 7. intro screen ---------------------------------------------------------------------------
 
 struct Intro {
-    cw::GameObject* root = nullptr;             // `lvlMainMenuOBJ_withChar`, starts inactive
-    cw::GameObject* character = nullptr;        // `sideCharacter`
-    cw::GameObject* speechBubble = nullptr;     // `sideCharacter_speechDialog`, starts at scale 0
-    cw::Animator* textReveal = nullptr;         // `hiddenTextMaskAnim`, disabled; ends with "showWashItBtn"
-    cw::GameObject* washButton = nullptr;       // `washItBtn` / `acceptBtn`, starts inactive
-    cw::GameObject* car = nullptr;              // `carBody_mainMneu`, rolls in from the left
-    cw::GameObject* carSuspension = nullptr;    // `carBodySuspension_mainMneu`
+    cw::GameObject* root = nullptr;          // `lvlMainMenuOBJ_withChar`, starts inactive
+    cw::GameObject* character = nullptr;     // `sideCharacter`
+    cw::GameObject* speechBubble = nullptr;  // `sideCharacter_speechDialog`, starts at scale 0
+    cw::Animator* textReveal = nullptr;      // `hiddenTextMaskAnim`, disabled; ends with "showWashItBtn"
+    cw::GameObject* washButton = nullptr;    // `washItBtn` / `acceptBtn`, starts inactive
+    cw::GameObject* car = nullptr;           // `carBody_mainMneu`, rolls in from the left
+    cw::GameObject* carSuspension = nullptr; // `carBodySuspension_mainMneu`
     carTyresRotate* tyre1 = nullptr;
     carTyresRotate* tyre2 = nullptr;
 };
@@ -252,8 +252,8 @@ struct CarEffects {
     cw::ParticleSystem* waterDrops = nullptr;
     cw::ParticleSystem* mudDrops = nullptr;
     cw::ParticleSystem* soapDrops = nullptr;
-    cw::ParticleSystem* soapDone = nullptr;       // bubbles rising off the foamed car
-    cw::ParticleSystem* smoke = nullptr;          // exhaust
+    cw::ParticleSystem* soapDone = nullptr; // bubbles rising off the foamed car
+    cw::ParticleSystem* smoke = nullptr;    // exhaust
 };
 CarEffects makeCarEffects(cw::Engine& e, const Car& car, const CarLook& look);
 
