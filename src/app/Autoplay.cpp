@@ -4,6 +4,10 @@
 #include "platform/Camera.h"
 #include "platform/SceneManager.h"
 #include "platform/ui/UiSystem.h"
+#include "shell/SavedState.h"
+#include "shell/dontDestroyCanvas.h"
+#include "shell/levelCompletionPanel.h"
+#include "shell/unlockingScreenScript.h"
 #include "tools/DragMyTool2D.h"
 
 #include <algorithm>
@@ -136,13 +140,14 @@ void AutoplayBot::beforeFrame() {
     if (m_status != Status::Running) return;
     watchProgress();
     if (m_status != Status::Running) return;
-    GameController* g = GameController::instance.get();
-    if (!g) return;
     if (m_cooldownFrames > 0) {
         --m_cooldownFrames;
         return;
     }
-    if (g->nextBtn && g->nextBtn->activeInHierarchy()) {
+    if (playShell()) return;
+    GameController* g = GameController::instance.get();
+    if (!g) return;
+    if (!dontDestroyCanvas::instance && g->nextBtn && g->nextBtn->activeInHierarchy()) {
         releasePointer();
         ++m_levelsDone;
         m_status = Status::Done;
@@ -160,4 +165,44 @@ void AutoplayBot::beforeFrame() {
             }
     }
     releasePointer();
+}
+
+// The persistent canvas after a level: the unlock screen's exits and the completion panel's next button.
+// Returns true when it pressed something or is waiting on the shell.
+bool AutoplayBot::playShell() {
+    dontDestroyCanvas* canvas = dontDestroyCanvas::instance.get();
+    if (!canvas) return false;
+    Preferences& prefs = m_engine.prefs();
+    const int completed = prefs.getInt(keys::kTopLevelNumber);
+    if (m_startCompleted < 0) m_startCompleted = completed;
+    if (completed - m_startCompleted >= m_levels) {
+        releasePointer();
+        m_levelsDone = completed - m_startCompleted;
+        m_status = Status::Done;
+        m_message = "autoplay: " + std::to_string(m_levelsDone) + " level(s) played, the last next button pressed";
+        return true;
+    }
+    // A level scene that is not built yet ends the run cleanly.
+    const char* scene = SavedState::sceneForLevelIndex(prefs.getInt(keys::kCurrentLevel));
+    if (completed > m_startCompleted && !m_engine.scenes().hasScene(scene)) {
+        m_levelsDone = completed - m_startCompleted;
+        m_status = Status::Done;
+        m_message = std::string("autoplay: the next level, \"") + scene + "\", is not built yet; " +
+                    std::to_string(m_levelsDone) + " level(s) played";
+        return true;
+    }
+    if (unlockingScreenScript* u = canvas->unlockingScreen(); u && u->gameObject()->activeInHierarchy()) {
+        releasePointer();
+        // Give the screen a moment to show itself, as a person would.
+        if (++m_shellWaitFrames < 30) return true;
+        if (pressButton(u->tapToContineOBJ.get()) || pressButton(u->noThanksBtn.get())) m_shellWaitFrames = 0;
+        return true;
+    }
+    m_shellWaitFrames = 0;
+    if (levelCompletionPanel* p = canvas->completionPanel(); p && p->gameObject()->activeInHierarchy()) {
+        releasePointer();
+        pressButton(p->nextBtn.get());
+        return true;
+    }
+    return false;
 }

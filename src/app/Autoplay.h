@@ -22,6 +22,7 @@ public:
 
 private:
     bool pressButton(cw::GameObject* button);
+    bool playShell();
     void dragTool(DragMyTool2D& tool);
     void releasePointer();
     void watchProgress();
@@ -41,4 +42,6 @@ private:
     // Stall detection: the game time of the last visible progress.
     double m_lastProgressTime = 0;
     std::string m_lastSignature;
+    int m_startCompleted = -1;
+    int m_shellWaitFrames = 0;
 };

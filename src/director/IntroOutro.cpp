@@ -6,7 +6,9 @@
 #include "platform/tween/Tweens.h"
 #include "shell/AnalyticsManager.h"
 #include "shell/SavedState.h"
+#include "shell/OverLayCalling.h"
 #include "shell/dontDestroyCanvas.h"
+#include "shell/levelCompletionPanel.h"
 #include "tools/DragMyTool2D.h"
 #include "tools/SmallEffects.h"
 
@@ -358,6 +360,7 @@ void GameController::showLevelCompletedPanel() {
 
 void GameController::moveBucks() {
     if (bucksSound && soundOn()) bucksSound->play();
+    if (OverLayCalling::Instance) OverLayCalling::Instance->MoveBucks();
     invoke("updatedMyBucks", 1);
 }
 
@@ -373,7 +376,7 @@ void GameController::showNextBtn() {
     }
     if (SavedState::levelNumber(engine().prefs()) > 7) {
         // The completion panel shows its own next button.
-        if (canvas()->levelCompletionPanel_OBJ) canvas()->levelCompletionPanel_OBJ->setActive(true);
+        if (auto* panel = canvas()->completionPanel()) panel->showNextBtn();
     } else if (canvas()->unlockingScreenScript_OBJ) {
         canvas()->unlockingScreenScript_OBJ->setActive(true);
     }
