@@ -38,8 +38,10 @@ std::ostream& operator<<(std::ostream& os, const Px& p) { return os << "(" << p.
 class RenderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        if (s_target || !s_skip.empty()) return;
         std::string error;
-        s_target = OffscreenRenderer::create(kW, kH, &error);
+        // Made once and kept for the whole process: the GL driver then stays loaded until exit.
+        s_target = OffscreenRenderer::create(kW, kH, &error).release();
         if (!s_target) {
             s_skip = "no offscreen GL ES 3 context: " + error;
             return;
@@ -69,7 +71,6 @@ protected:
         const float borderPx[4] = {4, 4, 4, 4};
         sheet.addSprite("t_framed", 16, 16, framed.data(), {0.5f, 0.5f}, borderPx, 0.05f);
     }
-    static void TearDownTestSuite() { s_target.reset(); }
 
     void SetUp() override {
         if (!s_skip.empty()) GTEST_SKIP() << s_skip;
@@ -139,7 +140,7 @@ protected:
         return m;
     }
     // Pixels whose colour differs from `other` by more than `tolerance` in some channel.
-    int differing(const std::vector<uint8_t>& other, int tolerance = 48) const {
+    int differing(const std::vector<uint8_t>& other, int tolerance = 24) const {
         int n = 0;
         for (size_t i = 0; i < m_pixels.size(); i += 4)
             for (int k = 0; k < 3; ++k)
@@ -150,7 +151,7 @@ protected:
         return n;
     }
 
-    static inline std::unique_ptr<OffscreenRenderer> s_target;
+    static inline OffscreenRenderer* s_target = nullptr;
     static inline std::string s_skip;
     std::unique_ptr<Harness> m_harness;
     std::vector<uint8_t> m_pixels;
@@ -165,6 +166,8 @@ struct MaskCase {
     bool maskOutOfRange; // the mask has a custom range that leaves the sprite out
     bool redAtMask, redBesideMask;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
 
 class MaskInteractionTest : public RenderTest, public ::testing::WithParamInterface<MaskCase> {};
 
@@ -219,6 +222,10 @@ TEST_F(RenderTest, MaskSetsWithDifferentRangesClipTheirOwnSprites) {
 
 // --- stamp caches ---------------------------------------------------------------------------------
 
+// Cached stamps sample their texture texel for pixel: the frame matches the live one but for a few
+// pixels of rounding (a one-pixel shift of the cache would change about 200).
+constexpr int kCacheSlack = 40;
+
 // The drag tools' shape of scene: a dirt layer hidden by many mask stamps, foam blobs on top, each set
 // under its own parent.
 class StampCacheTest : public RenderTest {
@@ -265,7 +272,7 @@ TEST_F(StampCacheTest, SettledStampsDrawFromTheCacheAsTheyDrawLive) {
     const SceneDrawer::Stats& st = renderer().stats();
     EXPECT_EQ(st.cachedStamps, 800);
     EXPECT_EQ(st.liveMasks, 0);
-    EXPECT_LT(differing(live), kW * kH / 200) << "cached frame differs from the live one";
+    EXPECT_LT(differing(live), kCacheSlack) << "cached frame differs from the live one";
 }
 
 TEST_F(StampCacheTest, NewStampsJoinTheCacheAndChangedOnesLeaveIt) {
@@ -278,7 +285,7 @@ TEST_F(StampCacheTest, NewStampsJoinTheCacheAndChangedOnesLeaveIt) {
     std::vector<uint8_t> live = reference();
     render(6);
     EXPECT_EQ(renderer().stats().liveMasks, 0);
-    EXPECT_LT(differing(live), kW * kH / 200);
+    EXPECT_LT(differing(live), kCacheSlack);
 
     // A cached stamp that moves drops its group's cache: the frame shows it at its new place at once.
     m_masks->child(0)->setLocalPosition({300, 100, 0});
@@ -287,7 +294,7 @@ TEST_F(StampCacheTest, NewStampsJoinTheCacheAndChangedOnesLeaveIt) {
     const std::vector<uint8_t> moved = m_pixels;
     live = reference();
     m_pixels = moved;
-    EXPECT_LT(differing(live), kW * kH / 200);
+    EXPECT_LT(differing(live), kCacheSlack);
 }
 
 TEST_F(StampCacheTest, ZoomedParentRebuildsTheCacheAtTheNewDensity) {
@@ -300,7 +307,7 @@ TEST_F(StampCacheTest, ZoomedParentRebuildsTheCacheAtTheNewDensity) {
     const std::vector<uint8_t> zoomed = m_pixels;
     const std::vector<uint8_t> live = reference();
     m_pixels = zoomed;
-    EXPECT_LT(differing(live), kW * kH / 100);
+    EXPECT_LT(differing(live), kCacheSlack);
 }
 
 // --- fills ------------------------------------------------------------------------------------------
@@ -314,6 +321,8 @@ struct FillCase {
     Vec2 filled; // rect-normalised points (0..1, origin bottom-left); negative: none expected
     Vec2 empty;
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class FillTest : public RenderTest, public ::testing::WithParamInterface<FillCase> {};
 
@@ -398,6 +407,18 @@ TEST_F(RenderTest, ColourTimesGroupAlphaAndHiddenThingsDrawNothing) {
     EXPECT_NEAR(p.g, 64, 6);
     EXPECT_TRUE(atCanvas({0, 0}).dark());
     EXPECT_TRUE(atCanvas({200, 0}).dark());
+}
+
+TEST_F(RenderTest, PressedButtonShrinksAboutItsPivot) {
+    Image* button = image(canvas(), {0, 0}, {400, 200}, Color(0, 1, 0, 1));
+    button->gameObject()->addComponent<Button>();
+    render();
+    EXPECT_TRUE(atCanvas({196, 0}).green());
+    m_harness->pointerDown(worldToPixel({0, 0}));
+    m_harness->step();
+    render();
+    EXPECT_TRUE(atCanvas({196, 0}).dark()) << "the right edge moved in to 0.93 x 200";
+    EXPECT_TRUE(atCanvas({176, 0}).green());
 }
 
 // --- UI masks, nine-slice, text, particles ----------------------------------------------------------
