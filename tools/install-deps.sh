@@ -10,6 +10,7 @@ packages=(
   librsvg2-bin fonts-wqy-microhei
   xvfb xauth sox
   emscripten node-acorn nodejs
+  python3-fonttools pngquant chromium
 )
 missing=()
 for p in "${packages[@]}"; do

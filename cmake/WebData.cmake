@@ -1,0 +1,67 @@
+# Stages what the page preloads (cmake -P, from cmake/Web.cmake):
+#   -DART_DIR=<atlas folder> -DDATA_DIR=<out> -DFONT=<the CJK font> -DTEXT_ROOT=<src> -DSTAMP=<file>
+# DATA_DIR receives the atlas (atlas.json and its pages, quantised to 8-bit palettes with pngquant, which
+# makes them about a sixth of the size at no visible cost to flat-shaded art) and font.ttc: the font cut down (pyftsubset,
+# python3-fonttools) to printable ASCII, Latin-1, general punctuation, CJK punctuation and fullwidth forms,
+# and every character that appears in the game's sources (so "关卡 " and any other text the game shows).
+# The full font is about 2.3 MB gzipped; the subset a few tens of kilobytes.
+foreach(v ART_DIR DATA_DIR FONT TEXT_ROOT STAMP)
+    if(NOT DEFINED ${v})
+        message(FATAL_ERROR "WebData.cmake: -D${v}= is required")
+    endif()
+endforeach()
+
+# Debian's python3, where python3-fonttools lives (another python3 may come first on PATH).
+find_program(PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT PYTHON3)
+    find_program(PYTHON3 python3 REQUIRED)
+endif()
+execute_process(COMMAND "${PYTHON3}" -c "import fontTools.subset" RESULT_VARIABLE have_fonttools
+                OUTPUT_QUIET ERROR_QUIET)
+if(NOT have_fonttools EQUAL 0)
+    message(FATAL_ERROR "fontTools not found: apt-get install -y python3-fonttools")
+endif()
+
+file(REMOVE_RECURSE "${DATA_DIR}")
+file(MAKE_DIRECTORY "${DATA_DIR}")
+file(GLOB pages "${ART_DIR}/atlas_*.png")
+if(NOT pages OR NOT EXISTS "${ART_DIR}/atlas.json")
+    message(FATAL_ERROR "WebData.cmake: no atlas in ${ART_DIR}")
+endif()
+file(COPY "${ART_DIR}/atlas.json" DESTINATION "${DATA_DIR}")
+find_program(PNGQUANT pngquant)
+if(NOT PNGQUANT)
+    message(FATAL_ERROR "pngquant not found: apt-get install -y pngquant")
+endif()
+foreach(page IN LISTS pages)
+    get_filename_component(name "${page}" NAME)
+    execute_process(COMMAND "${PNGQUANT}" --quality=70-95 --speed 3 --strip --skip-if-larger --force
+                            --output "${DATA_DIR}/${name}" "${page}"
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(rc EQUAL 98 OR rc EQUAL 99) # no smaller, or not good enough: the page as it is
+        file(COPY "${page}" DESTINATION "${DATA_DIR}")
+    elseif(NOT rc EQUAL 0)
+        message(FATAL_ERROR "pngquant failed on ${page}: ${err}")
+    endif()
+endforeach()
+
+# Every character of the sources, in one file for --text-file.
+file(GLOB_RECURSE sources "${TEXT_ROOT}/*.cpp" "${TEXT_ROOT}/*.h")
+list(SORT sources)
+set(texts "${DATA_DIR}/../font-text.txt")
+file(WRITE "${texts}" "")
+foreach(s IN LISTS sources)
+    file(READ "${s}" content)
+    file(APPEND "${texts}" "${content}")
+endforeach()
+
+execute_process(
+    COMMAND "${PYTHON3}" -m fontTools.subset "${FONT}" --font-number=0 "--text-file=${texts}"
+            "--unicodes=U+0020-007E,U+00A0-00FF,U+2000-206F,U+3000-303F,U+FF01-FF5E"
+            --no-hinting --layout-features= --name-IDs= --notdef-outline --drop-tables+=DSIG,GSUB,GPOS,GDEF
+            "--output-file=${DATA_DIR}/font.ttc"
+    RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "fontTools.subset failed: ${err}")
+endif()
+file(TOUCH "${STAMP}")

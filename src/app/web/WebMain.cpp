@@ -1,0 +1,148 @@
+// carwash in the browser: the page's entry point.
+//
+//   index.html                  the game (progress and settings in localStorage)
+//   index.html?scene=NAME       starts in that scene (an unknown name is logged and ignored)
+//   index.html?autoplay=1       the autoplay bot plays at a fixed 1/60 s step; &steps=N runs N steps per
+//                               animation frame, &levels=N plays N levels; the result goes to
+//                               window.carwashStatus.autoplay ("running", "done: ...", "stalled: ...")
+//   &seed=N                     the random generator's seed
+//
+// The page also gets window.carwash.locate(name): the centre, in CSS pixels of the canvas, of the first
+// active object of that name (tests tap controls with it), or null.
+#include "app/Autoplay.h"
+#include "platform/Camera.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/SceneManager.h"
+#include "platform/backend/web/WebApp.h"
+#include "platform/backend/web/WebPreferences.h"
+#include "platform/backend/web/WebServices.h"
+#include "scenes/Scenes.h"
+#include "shell/AnalyticsManager.h"
+#include "shell/SavedState.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace {
+
+struct WebGame {
+    std::unique_ptr<cw::Preferences> prefs;
+    cw::WebServices services;
+    std::unique_ptr<cw::Engine> engine;
+    std::optional<AutoplayBot> bot;
+    std::string botState;
+    std::string located;
+};
+
+WebGame* g_game = nullptr;
+
+int queryInt(const char* name, int fallback) {
+    const std::string v = cw::pageQuery(name);
+    if (v.empty()) return fallback;
+    char* end = nullptr;
+    const long n = std::strtol(v.c_str(), &end, 10);
+    return *end == '\0' ? int(n) : fallback;
+}
+
+EM_JS(void, cw_install_locate, (), {
+    window.carwash = window.carwash || {};
+    window.carwash.locate = function(name) {
+        var n = lengthBytesUTF8(name) + 1;
+        var p = _malloc(n);
+        stringToUTF8(name, p, n);
+        var r = UTF8ToString(_cw_web_locate(p));
+        _free(p);
+        return r ? JSON.parse(r) : null;
+    };
+});
+
+void updateBotStatus(WebGame& g) {
+    if (!g.bot) return;
+    std::string state = "running";
+    if (g.bot->status() == AutoplayBot::Status::Done) state = "done: " + g.bot->message();
+    else if (g.bot->status() == AutoplayBot::Status::Stalled) state = "stalled: " + g.bot->message();
+    if (state != g.botState) {
+        g.botState = state;
+        cw::pageSetStatus("autoplay", state);
+        std::printf("%s\n", state.c_str());
+    }
+}
+
+} // namespace
+
+// JSON {"x":..,"y":..} of the named object's centre in CSS pixels from the canvas's top-left, or "".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_web_locate(const char* name) {
+    WebGame& g = *g_game;
+    g.located.clear();
+    cw::GameObject* o = g.engine->findObject(name);
+    if (!o) return g.located.c_str();
+    cw::Vec3 centre = o->position();
+    if (o->isRect()) centre = o->transformPoint(cw::Vec3{(o->rectMin() + o->rectMax()) * 0.5f, 0});
+    const cw::Vec2 screen = g.engine->camera().worldToScreen(centre.xy());
+    const cw::Vec2 size = g.engine->camera().screenSize();
+    const double dpr = emscripten_get_device_pixel_ratio();
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f}", double(screen.x) / dpr,
+                  double(size.y - screen.y) / dpr);
+    g.located = buf;
+    return g.located.c_str();
+}
+
+int main() {
+    cw::setLogSink([](cw::LogLevel level, std::string_view text) {
+        if (level >= cw::LogLevel::Info)
+            std::fprintf(level >= cw::LogLevel::Warning ? stderr : stdout, "[%s] %.*s\n", cw::logLevelName(level),
+                         int(text.size()), text.data());
+    });
+
+    g_game = new WebGame(); // lives as long as the page
+    WebGame& g = *g_game;
+    g.prefs = cw::makeWebPreferences(cw::makeLocalStorageBacking());
+
+    const bool autoplay = cw::pageQuery("autoplay") == "1";
+    cw::EngineConfig cfg;
+    cfg.preferences = g.prefs.get();
+    cfg.services = &g.services;
+    const int seed = queryInt("seed", -1);
+    cfg.seed = seed >= 0 ? uint64_t(seed) : autoplay ? 0x5eedu : uint64_t(std::random_device{}());
+    cfg.audioOutput = true;
+    g.engine = std::make_unique<cw::Engine>(cfg);
+    cw::Engine& engine = *g.engine;
+    registerScenes(engine);
+    AnalyticsManager::addListener([](const AnalyticsEvent& e) { cw::pagePostEvent(AnalyticsManager::toJsonLine(e)); });
+
+    std::string start = cw::pageQuery("scene");
+    if (!start.empty() && !engine.scenes().hasScene(start)) {
+        cw::logError("there is no scene named \"" + start + "\"; starting the game as usual");
+        start.clear();
+    }
+    if (start.empty())
+        start = engine.scenes().hasScene(SavedState::kMainMenuScene)
+                    ? SavedState::kMainMenuScene
+                    : SavedState::sceneForLevelIndex(engine.prefs().getInt(keys::kCurrentLevel));
+    if (!engine.scenes().loadSceneNow(start)) {
+        cw::pageShowError("The game could not load its first scene, \"" + start + "\".");
+        return 1;
+    }
+
+    cw::WebOptions options;
+    cw::WebHooks hooks;
+    if (autoplay) {
+        g.bot.emplace(engine, std::max(queryInt("levels", 1), 1));
+        options.fixedStep = 1.0f / 60.0f;
+        options.stepsPerFrame = std::clamp(queryInt("steps", 1), 1, 16);
+        hooks.beforeStep = [&g] { g.bot->beforeFrame(); };
+        hooks.afterFrame = [&g] { updateBotStatus(g); };
+    }
+    cw_install_locate();
+    if (!cw::startWebApp(engine, options, std::move(hooks))) return 1;
+    cw::pageSetStatus("scene", start);
+    return 0;
+}
