@@ -17,6 +17,7 @@
 #include "platform/backend/web/WebApp.h"
 #include "platform/backend/web/WebPreferences.h"
 #include "platform/backend/web/WebServices.h"
+#include "platform/ui/UiSystem.h"
 #include "scenes/Scenes.h"
 #include "shell/AnalyticsManager.h"
 #include "shell/SavedState.h"
@@ -77,7 +78,8 @@ void updateBotStatus(WebGame& g) {
 
 } // namespace
 
-// JSON {"x":..,"y":..} of the named object's centre in CSS pixels from the canvas's top-left, or "".
+// JSON {"x":..,"y":..,"hit":..} of the named object's centre in CSS pixels from the canvas's top-left, or
+// "" when there is no such active object; hit: a press there would reach the object (nothing covers it).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_web_locate(const char* name) {
     WebGame& g = *g_game;
     g.located.clear();
@@ -87,10 +89,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_web_locate(const char* name) {
     if (o->isRect()) centre = o->transformPoint(cw::Vec3{(o->rectMin() + o->rectMax()) * 0.5f, 0});
     const cw::Vec2 screen = g.engine->camera().worldToScreen(centre.xy());
     const cw::Vec2 size = g.engine->camera().screenSize();
+    bool hit = false;
+    for (cw::GameObject* h = g.engine->ui().raycast(screen); h && !hit; h = h->parent()) hit = h == o;
     const double dpr = emscripten_get_device_pixel_ratio();
     char buf[96];
-    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f}", double(screen.x) / dpr,
-                  double(size.y - screen.y) / dpr);
+    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f,\"hit\":%s}", double(screen.x) / dpr,
+                  double(size.y - screen.y) / dpr, hit ? "true" : "false");
     g.located = buf;
     return g.located.c_str();
 }

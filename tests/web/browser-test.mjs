@@ -1,0 +1,249 @@
+// The browser build in a real browser: Debian's chromium, headless, driven by playwright-core, on the
+// page served from build/web by a small static server of our own (gzip, as a web host would serve it).
+//
+//   node tests/web/browser-test.mjs [--web build/web] [--out build/web-test] [--scenario tap|autoplay|all]
+//
+// tap:      a phone-sized page with touch; waits for frames, taps the intro's accept control, and checks
+//           that the canvas shows the game, that ["LEVEL_1","Play_Btn_Clicked"] was reported once (a tap is
+//           not also a mouse click), and that the browser's back button stays in the game.
+// autoplay: ?autoplay=1 plays Level 1 to its completion panel; the progress is in localStorage.
+// Screenshots go to --out; the transfer size and the time to the first frame are printed.
+import { chromium } from "playwright-core";
+
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+    const i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
+const webDir = path.resolve(option("--web", path.join(root, "build/web")));
+const outDir = path.resolve(option("--out", path.join(root, "build/web-test")));
+const scenario = option("--scenario", "all");
+const level1 = "ZevOzad_Level1 (New)";
+
+fs.mkdirSync(outDir, { recursive: true });
+for (const f of ["index.html", "carwash.js", "carwash.wasm", "carwash.data"])
+    if (!fs.existsSync(path.join(webDir, f))) throw new Error(`${webDir}/${f} is missing: build the web target first`);
+
+// --- the static server -------------------------------------------------------------------------------
+
+const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".data": "application/octet-stream" };
+const gzipCache = new Map();
+let served = []; // {path, bytes} of every response body sent
+
+function serve() {
+    const server = http.createServer((req, res) => {
+        const url = new URL(req.url, "http://localhost");
+        const rel = url.pathname === "/" ? "index.html" : decodeURIComponent(url.pathname).replace(/^\/+/, "");
+        const file = path.join(webDir, rel);
+        if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+            res.writeHead(404).end();
+            return;
+        }
+        let body = fs.readFileSync(file);
+        const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+                          "Cache-Control": "no-cache" };
+        if (/\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
+            if (!gzipCache.has(file)) gzipCache.set(file, zlib.gzipSync(body, { level: 9 }));
+            body = gzipCache.get(file);
+            headers["Content-Encoding"] = "gzip";
+        }
+        headers["Content-Length"] = body.length;
+        res.writeHead(200, headers);
+        res.end(body);
+        served.push({ path: rel, bytes: body.length });
+    });
+    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// --- the browser ---------------------------------------------------------------------------------------
+
+function findChromium() {
+    for (const name of ["chromium", "chromium-browser"]) {
+        try {
+            return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+        } catch {}
+    }
+    throw new Error("chromium not found on PATH: apt-get install -y chromium");
+}
+
+const chromiumPath = findChromium();
+const asRoot = process.getuid?.() === 0;
+
+// A browser of its own, with a new empty profile, for each scenario: no state carries over.
+async function withBrowser(contextOptions, body) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "carwash-chromium-"));
+    const context = await chromium.launchPersistentContext(profile, {
+        executablePath: chromiumPath,
+        headless: true, // --headless
+        chromiumSandbox: !asRoot, // as root Playwright passes --no-sandbox
+        args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--enable-unsafe-swiftshader"],
+        ...contextOptions,
+    });
+    try {
+        const page = context.pages()[0] || (await context.newPage());
+        const log = [];
+        page.on("console", (m) => log.push(`[${m.type()}] ${m.text()}`));
+        page.on("pageerror", (e) => log.push(`[pageerror] ${e.message}`));
+        try {
+            return await body(page, log);
+        } catch (e) {
+            fs.writeFileSync(path.join(outDir, "failure-console.txt"), log.join("\n") + "\n");
+            await page.screenshot({ path: path.join(outDir, "failure.png") }).catch(() => {});
+            throw e;
+        }
+    } finally {
+        await context.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+    }
+}
+
+function check(condition, message) {
+    if (!condition) throw new Error(message);
+}
+
+// How much of the page's screenshot is not one flat colour: the share of pixels that differ from the
+// most common colour, and the number of distinct colours (in 4-bit steps). A blank canvas has ~0 and ~1.
+async function pictureStats(page, png) {
+    const picture = await page.context().newPage();
+    try {
+        return await picture.evaluate(async (dataUrl) => {
+            const img = new Image();
+            img.src = dataUrl;
+            await img.decode();
+            const c = document.createElement("canvas");
+            c.width = img.width;
+            c.height = img.height;
+            const g = c.getContext("2d");
+            g.drawImage(img, 0, 0);
+            const px = g.getImageData(0, 0, c.width, c.height).data;
+            const counts = new Map();
+            for (let i = 0; i < px.length; i += 4) {
+                const key = ((px[i] >> 4) << 8) | ((px[i + 1] >> 4) << 4) | (px[i + 2] >> 4);
+                counts.set(key, (counts.get(key) || 0) + 1);
+            }
+            const top = Math.max(...counts.values());
+            return { colours: counts.size, varied: 1 - top / (px.length / 4) };
+        }, "data:image/png;base64," + png.toString("base64"));
+    } finally {
+        await picture.close();
+    }
+}
+
+async function openGame(page, base, query) {
+    served = [];
+    await page.goto(`${base}/index.html?${query}`, { waitUntil: "load" });
+    await page.waitForFunction(() => window.carwashFirstFrameMs !== undefined || document.querySelector("#overlay.failed"),
+                               null, { timeout: 60000 });
+    const error = await page.evaluate(() => document.querySelector("#overlay.failed") ? document.getElementById("error").textContent : "");
+    check(!error, `the page shows an error: ${error}`);
+    const firstFrameMs = await page.evaluate(() => window.carwashFirstFrameMs);
+    // Frames keep coming.
+    const frames = await page.evaluate(() => new Promise((resolve) => {
+        let n = 0;
+        const tick = () => (++n < 10 ? requestAnimationFrame(tick) : resolve(n));
+        requestAnimationFrame(tick);
+    }));
+    check(frames === 10, "the page stopped drawing");
+    return firstFrameMs;
+}
+
+// --- scenarios -------------------------------------------------------------------------------------------
+
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+async function tapScenario(base) {
+    return withBrowser(phone, async (page) => {
+        const firstFrameMs = await openGame(page, base, `scene=${encodeURIComponent(level1)}&seed=7`);
+        const transfer = served.reduce((sum, r) => sum + r.bytes, 0);
+        const files = served.map((r) => `${r.path} ${r.bytes}`).join(", ");
+
+        // The canvas is the game's picture at CSS size x devicePixelRatio.
+        const size = await page.evaluate(() => {
+            const c = document.getElementById("canvas");
+            return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
+        });
+        check(size.w === size.cssW * 2 && size.h === size.cssH * 2, `canvas ${size.w}x${size.h} for CSS ${size.cssW}x${size.cssH} at 2x`);
+
+        // The intro's accept control, once it takes taps.
+        const spot = await page.waitForFunction(() => {
+            const p = window.carwash && window.carwash.locate("washItBtn");
+            return p && p.hit ? p : null;
+        }, null, { timeout: 30000, polling: 100 }).then((h) => h.jsonValue());
+        const box = await page.evaluate(() => {
+            const r = document.getElementById("canvas").getBoundingClientRect();
+            return { left: r.left, top: r.top };
+        });
+        await page.touchscreen.tap(box.left + spot.x, box.top + spot.y);
+        await page.waitForFunction(() => (window.carwashEvents || []).some((e) => JSON.stringify(e.data) === '["LEVEL_1","Play_Btn_Clicked"]'),
+                                   null, { timeout: 10000 });
+        await page.waitForTimeout(1500);
+        const presses = await page.evaluate(() => window.carwashEvents.filter((e) => JSON.stringify(e.data) === '["LEVEL_1","Play_Btn_Clicked"]').length);
+        check(presses === 1, `Play_Btn_Clicked was reported ${presses} times for one tap`);
+
+        const shot = await page.screenshot({ path: path.join(outDir, "level1-after-tap.png") });
+        const stats = await pictureStats(page, shot);
+        check(stats.colours > 40 && stats.varied > 0.25, `the canvas looks blank: ${JSON.stringify(stats)}`);
+
+        // The browser's back button is the game's back key; the page stays.
+        const url = page.url();
+        await page.evaluate(() => history.back());
+        await page.waitForTimeout(500);
+        check(page.url() === url, `history back left the game for ${page.url()}`);
+        check(await page.evaluate(() => window.carwashHistory.presses === 0), "the back press was not taken by the game");
+
+        return { firstFrameMs, transfer, files, stats };
+    });
+}
+
+async function autoplayScenario(base) {
+    return withBrowser(phone, async (page) => {
+        await openGame(page, base, `scene=${encodeURIComponent(level1)}&autoplay=1&steps=4&seed=7`);
+        const started = Date.now();
+        await page.waitForFunction(() => /^(done|stalled)/.test((window.carwashStatus || {}).autoplay || ""), null,
+                                   { timeout: 600000, polling: 500 });
+        const status = await page.evaluate(() => window.carwashStatus.autoplay);
+        check(status.startsWith("done"), `autoplay: ${status}`);
+        await page.waitForTimeout(2000); // the completion panel settles
+        const shot = await page.screenshot({ path: path.join(outDir, "level1-complete.png") });
+        const stats = await pictureStats(page, shot);
+        check(stats.colours > 40 && stats.varied > 0.25, `the completion picture looks blank: ${JSON.stringify(stats)}`);
+        const keys = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("carwash.")));
+        check(keys.length > 0, "nothing of the game's progress is in localStorage");
+        return { status, seconds: (Date.now() - started) / 1000, keys: keys.length };
+    });
+}
+
+// --- main --------------------------------------------------------------------------------------------------
+
+const server = await serve();
+const base = `http://127.0.0.1:${server.address().port}`;
+let failed = false;
+try {
+    if (scenario === "tap" || scenario === "all") {
+        const r = await tapScenario(base);
+        console.log(`browser-test tap: ok; first frame ${r.firstFrameMs.toFixed(0)} ms after navigation; ` +
+                    `page transfer ${(r.transfer / 1024).toFixed(0)} KiB gzipped (${r.files}); ` +
+                    `picture ${r.stats.colours} colours, ${(r.stats.varied * 100).toFixed(0)}% varied`);
+    }
+    if (scenario === "autoplay" || scenario === "all") {
+        const r = await autoplayScenario(base);
+        console.log(`browser-test autoplay: ok; ${r.status} (${r.seconds.toFixed(0)} s); ${r.keys} preference keys stored`);
+    }
+    console.log(`browser-test: screenshots in ${outDir}`);
+} catch (e) {
+    failed = true;
+    console.error(`browser-test: FAILED: ${e.message}\n(console log and screenshot in ${outDir})`);
+} finally {
+    server.close();
+}
+process.exit(failed ? 1 : 0);
