@@ -1,8 +1,10 @@
 // Renderer benchmarks on this machine's GL (offscreen: SDL "offscreen" + EGL + Mesa llvmpipe).
 //   StampFrame/N        one game frame (engine step + draw-list build + GL submission) with N stamps on
 //                       the car: CPU time is the game thread's; real time includes waiting for the
-//                       rasteriser (glFinish), i.e. the whole frame.
+//                       rasteriser (glFinish), i.e. the whole frame; step_ms and render_ms split the
+//                       game thread's part.
 //   StampFrameLive/N    the same with the stamp caches off (every stamp drawn every frame).
+//   DrawListBuild/N     the draw-list build alone for that scene (CPU only, no GL).
 //   Sprites*/N          bunnymark: N moving sprites, ours (scene objects through the engine) against
 //                       SDL's own SDL_Renderer with batching on, on the same GL.
 //   SpritesAt60fps      how many moving sprites each draws within a 60 fps frame.
@@ -14,6 +16,7 @@
 #include "platform/SceneManager.h"
 #include "platform/Sprite.h"
 #include "platform/backend/headless/Harness.h"
+#include "platform/backend/sdl/AssetLoader.h"
 #include "platform/backend/sdl/RenderTestScene.h"
 #include "platform/backend/sdl/SdlApp.h"
 #include "platform/tween/Tweens.h"
@@ -161,11 +164,20 @@ void stampFrame(benchmark::State& state, bool caches) {
         r->render(h.engine());
     }
     r->finish();
-    double batches = 0, cached = 0, live = 0, rebuilds = 0, appends = 0;
+    double batches = 0, cached = 0, live = 0, rebuilds = 0, appends = 0, stepMs = 0, renderMs = 0;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         h.step();
+        const auto t1 = Clock::now();
         r->render(h.engine());
+        const auto t2 = Clock::now();
         r->finish();
+        stepMs += ms(t0, t1);
+        renderMs += ms(t1, t2);
         const auto& st = r->renderer().stats();
         batches += st.batches;
         cached += st.cachedStamps;
@@ -180,12 +192,40 @@ void stampFrame(benchmark::State& state, bool caches) {
     state.counters["liveMasks"] = live / n;
     state.counters["rebuilds"] = rebuilds / n;
     state.counters["appends"] = appends / n;
+    state.counters["step_ms"] = stepMs / n;     // engine frame
+    state.counters["render_ms"] = renderMs / n; // draw-list build + GL submission
 }
 
 void BM_StampFrame(benchmark::State& state) { stampFrame(state, true); }
 void BM_StampFrameLive(benchmark::State& state) { stampFrame(state, false); }
 BENCHMARK(BM_StampFrame)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StampFrameLive)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The game thread's part alone: the draw list of the stamp scene, no GL at all (caches are laid out
+// and their passes listed as in a real frame).
+void BM_DrawListBuild(benchmark::State& state) {
+    SpriteSheet sheet;
+    std::string error;
+    if (!loadAtlas(findAssetsDir(), "atlas", sheet, &error)) {
+        state.SkipWithError(("no atlas: " + error).c_str());
+        return;
+    }
+    SceneDrawer drawer(sheet, nullptr);
+    Harness h({1.0f / 60.0f, {float(kW), float(kH)}});
+    buildStampScene(h.engine(), int(state.range(0)));
+    for (int i = 0; i < 10; ++i) {
+        h.step();
+        drawer.build(h.engine(), kW, kH);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.step();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(drawer.build(h.engine(), kW, kH).indices.size());
+    }
+    state.counters["objects"] = double(drawer.stats().objects);
+}
+BENCHMARK(BM_DrawListBuild)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // --- bunnymark ---------------------------------------------------------------------------------------
 

@@ -413,7 +413,19 @@ void SceneDrawer::visit(GameObject* o, const Parts& p, Walk w) {
 }
 
 void SceneDrawer::walkChildren(GameObject* o, const Walk& w) {
-    for (GameObject* child : o->children()) {
+    const std::vector<GameObject*>& kids = o->children();
+    const size_t n = kids.size();
+    for (size_t i = 0; i < n; ++i) {
+        // Thousands of stamps under one parent: fetch the objects a few ahead, the walk is bound by
+        // memory, not by work.
+#if defined(__GNUC__) || defined(__clang__)
+        if (i + 8 < n) __builtin_prefetch(kids[i + 8]);
+        if (i + 4 < n) {
+            const auto& comps = kids[i + 4]->components();
+            if (!comps.empty()) __builtin_prefetch(comps.front().get());
+        }
+#endif
+        GameObject* child = kids[i];
         if (!child->activeInHierarchy()) continue;
         Parts p;
         classify(child, p);
