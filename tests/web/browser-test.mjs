@@ -6,7 +6,8 @@
 // tap:      a phone-sized page with touch; waits for frames, taps the intro's accept control, and checks
 //           that the canvas shows the game, that ["LEVEL_1","Play_Btn_Clicked"] was reported once (a tap is
 //           not also a mouse click), and that the browser's back button stays in the game.
-// autoplay: ?autoplay=1 plays Level 1 to its completion panel; the progress is in localStorage.
+// autoplay: ?autoplay=1 plays Level 1 to its completion panel; played as the game starts, the progress
+//           is in localStorage and the next visit starts from it.
 // Screenshots go to --out; the transfer size and the time to the first frame are printed.
 import { chromium } from "playwright-core";
 
@@ -86,7 +87,7 @@ async function withBrowser(contextOptions, body) {
         headless: true, // --headless
         chromiumSandbox: !asRoot, // as root Playwright passes --no-sandbox
         args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync", "--enable-unsafe-swiftshader"],
+               "--disable-component-update", "--disable-sync"],
         ...contextOptions,
     });
     try {
@@ -205,21 +206,36 @@ async function tapScenario(base) {
     });
 }
 
+async function waitForAutoplay(page) {
+    await page.waitForFunction(() => /^(done|stalled)/.test((window.carwashStatus || {}).autoplay || ""), null,
+                               { timeout: 600000, polling: 250 });
+    const status = await page.evaluate(() => window.carwashStatus.autoplay);
+    check(status.startsWith("done"), `autoplay: ${status}`);
+    return status;
+}
+
 async function autoplayScenario(base) {
     return withBrowser(phone, async (page) => {
+        // Level 1 on its own: the bot stops at the completion picture.
         await openGame(page, base, `scene=${encodeURIComponent(level1)}&autoplay=1&steps=4&seed=7`);
         const started = Date.now();
-        await page.waitForFunction(() => /^(done|stalled)/.test((window.carwashStatus || {}).autoplay || ""), null,
-                                   { timeout: 600000, polling: 500 });
-        const status = await page.evaluate(() => window.carwashStatus.autoplay);
-        check(status.startsWith("done"), `autoplay: ${status}`);
+        const status = await waitForAutoplay(page);
+        const seconds = (Date.now() - started) / 1000;
         await page.waitForTimeout(2000); // the completion panel settles
         const shot = await page.screenshot({ path: path.join(outDir, "level1-complete.png") });
         const stats = await pictureStats(page, shot);
         check(stats.colours > 40 && stats.varied > 0.25, `the completion picture looks blank: ${JSON.stringify(stats)}`);
-        const keys = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("carwash.")));
-        check(keys.length > 0, "nothing of the game's progress is in localStorage");
-        return { status, seconds: (Date.now() - started) / 1000, keys: keys.length };
+
+        // The game as a player starts it: the bot plays the first level and takes its next button; the
+        // progress is in localStorage and the next visit starts from it.
+        await openGame(page, base, "autoplay=1&steps=4&seed=7");
+        await waitForAutoplay(page);
+        const stored = await page.evaluate(() => localStorage.getItem("carwash.zev_ozad_top_level_number"));
+        check(stored === "i1", `the top level number in localStorage is ${stored}, not i1`);
+        await openGame(page, base, "");
+        const read = await page.evaluate(() => window.carwash.preferenceInt("zev_ozad_top_level_number"));
+        check(read === 1, `the next visit reads the top level number as ${read}, not 1`);
+        return { status, seconds };
     });
 }
 
@@ -237,7 +253,7 @@ try {
     }
     if (scenario === "autoplay" || scenario === "all") {
         const r = await autoplayScenario(base);
-        console.log(`browser-test autoplay: ok; ${r.status} (${r.seconds.toFixed(0)} s); ${r.keys} preference keys stored`);
+        console.log(`browser-test autoplay: ok; ${r.status} (${r.seconds.toFixed(0)} s); progress kept in localStorage`);
     }
     console.log(`browser-test: screenshots in ${outDir}`);
 } catch (e) {

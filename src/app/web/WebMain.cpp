@@ -6,9 +6,12 @@
 //                               animation frame, &levels=N plays N levels; the result goes to
 //                               window.carwashStatus.autoplay ("running", "done: ...", "stalled: ...")
 //   &seed=N                     the random generator's seed
+// window.carwashStatus.startScene is the scene asked for (by ?scene or the saved progress), .scene the one
+// shown: a saved level this build does not have yet starts the first level.
 //
 // The page also gets window.carwash.locate(name): the centre, in CSS pixels of the canvas, of the first
-// active object of that name (tests tap controls with it), or null.
+// active object of that name (tests tap controls with it), or null; window.carwash.preferenceInt(key) an
+// integer preference as the game reads it.
 #include "app/Autoplay.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -62,6 +65,14 @@ EM_JS(void, cw_install_locate, (), {
         _free(p);
         return r ? JSON.parse(r) : null;
     };
+    window.carwash.preferenceInt = function(key) {
+        var n = lengthBytesUTF8(key) + 1;
+        var p = _malloc(n);
+        stringToUTF8(key, p, n);
+        var v = _cw_web_preference_int(p);
+        _free(p);
+        return v;
+    };
 });
 
 void updateBotStatus(WebGame& g) {
@@ -99,6 +110,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_web_locate(const char* name) {
     return g.located.c_str();
 }
 
+// The integer preference as the game reads it (tests check that progress survives a reload).
+extern "C" EMSCRIPTEN_KEEPALIVE int cw_web_preference_int(const char* key) { return g_game->prefs->getInt(key); }
+
 int main() {
     cw::setLogSink([](cw::LogLevel level, std::string_view text) {
         if (level >= cw::LogLevel::Info)
@@ -131,7 +145,11 @@ int main() {
         start = engine.scenes().hasScene(SavedState::kMainMenuScene)
                     ? SavedState::kMainMenuScene
                     : SavedState::sceneForLevelIndex(engine.prefs().getInt(keys::kCurrentLevel));
-    if (!engine.scenes().loadSceneNow(start)) {
+    // The saved level may be one this build does not have yet: the player gets the first level rather
+    // than an error.
+    cw::pageSetStatus("startScene", start);
+    const std::string fallback = SavedState::sceneForLevelIndex(0);
+    if (!engine.scenes().loadSceneNow(start) && (start == fallback || !engine.scenes().loadSceneNow(fallback))) {
         cw::pageShowError("The game could not load its first scene, \"" + start + "\".");
         return 1;
     }
@@ -147,6 +165,6 @@ int main() {
     }
     cw_install_locate();
     if (!cw::startWebApp(engine, options, std::move(hooks))) return 1;
-    cw::pageSetStatus("scene", start);
+    cw::pageSetStatus("scene", engine.scenes().activeSceneName());
     return 0;
 }
