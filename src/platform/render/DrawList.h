@@ -25,7 +25,7 @@ struct Vertex {
     float u, v;      // texture coordinates; v = 0 is the first row uploaded
     uint32_t color;  // RGBA8 (r in the low byte), straight alpha
     uint32_t color2; // SdfText: outline colour; otherwise unused
-    uint8_t mode;    // ShadeMode
+    uint8_t mode;    // ShadeMode (the batch's mode; kept per vertex for back-ends with one shader)
     uint8_t p0;      // AlphaTest: cutoff x 255; SdfText: outline width in font pixels x 16
     uint8_t p1;      // SdfText: extra weight (bold) in font pixels x 16
     uint8_t p2;
@@ -63,6 +63,7 @@ struct ScissorRect {
 enum class BlendMode : uint8_t { PremultipliedOver, Max };
 
 struct BatchState {
+    ShadeMode mode = ShadeMode::Sprite; // every vertex of the batch carries this mode
     TextureRef texture;
     StencilState stencil;
     ScissorRect scissor;

@@ -227,7 +227,7 @@ const DrawList& SceneDrawer::build(Engine& engine, int width, int height) {
     screen.clear[1] = cc.g;
     screen.clear[2] = cc.b;
     screen.clear[3] = 1;
-    screen.clearStencil = !m_maskSets.empty();
+    screen.clearStencil = true; // a window's buffers are undefined after a swap; masks need a clean stencil
     openPass(screen);
     m_scissor = {};
     m_stencilDepth = 0;
@@ -521,6 +521,7 @@ void SceneDrawer::emitMaskSets() {
     for (const MaskSet& s : m_maskSets) {
         const uint8_t bit = uint8_t(1u << s.bit);
         BatchState st;
+        st.mode = ShadeMode::AlphaTest;
         st.colorWrite = false;
         st.stencil = {StencilFunc::Always, StencilOp::Replace, bit, 0xff, bit};
         for (size_t i = 0; i < m_activeGroups.size() && i < 64; ++i) {
@@ -640,6 +641,7 @@ void SceneDrawer::emitCachePass(StampCache& cache, bool masks, bool rebuild) {
     openPass(pass);
     const Affine2 toTexture = cache.parentToTexture();
     BatchState st;
+    st.mode = masks ? ShadeMode::AlphaTest : ShadeMode::Sprite;
     st.blend = masks ? BlendMode::Max : BlendMode::PremultipliedOver;
     Vec2 c[4];
     for (size_t k = cache.drawFrom(); k < cache.cachedCount(); ++k) {
@@ -661,7 +663,7 @@ void SceneDrawer::emitRun(SpriteRun& run, std::vector<Item>& items) {
     if (first.interaction == uint8_t(MaskInteraction::VisibleInside) && first.maskBit < 0) return;
     size_t live = 0;
     if (run.cache.hasTexture() && !m_clippedAway) {
-        setState(drawState({TextureKind::Cache, run.cache.textureId}, &first));
+        setState(drawState({TextureKind::Cache, run.cache.textureId}, &first, ShadeMode::Premultiplied));
         const Vec2 lo = run.cache.regionMin(), hi = run.cache.regionMax();
         const Affine2& m = run.parentToScreen;
         const Vec2 p[4] = {m.apply(lo), m.apply({hi.x, lo.y}), m.apply(hi), m.apply({lo.x, hi.y})};
@@ -759,8 +761,9 @@ void SceneDrawer::texRect(const Affine2& m, const TexRect& r, uint32_t color, Sh
     quad(p, uv, color, mode, p0);
 }
 
-BatchState SceneDrawer::drawState(TextureRef tex, const Item* masked) const {
+BatchState SceneDrawer::drawState(TextureRef tex, const Item* masked, ShadeMode mode) const {
     BatchState s;
+    s.mode = mode;
     s.texture = tex;
     s.scissor = m_scissor;
     const uint8_t ui = uiLevels(m_stencilDepth);
@@ -940,7 +943,7 @@ void SceneDrawer::emitText(const Item& it) {
             ++m_stats.culled;
             continue;
         }
-        setState(drawState({TextureKind::Glyphs, q.page}, nullptr));
+        setState(drawState({TextureKind::Glyphs, q.page}, nullptr, ShadeMode::SdfText));
         const Vec2 uv[4] = {{q.u0, q.v1}, {q.u1, q.v1}, {q.u1, q.v0}, {q.u0, q.v0}};
         quad(p, uv, fill, ShadeMode::SdfText, ow, bold, outline);
         ++m_stats.sprites;
@@ -1026,6 +1029,7 @@ void SceneDrawer::beginClip(const Item& it) {
         const int d = m_stencilDepth + 1;
         const SpriteFrame& f = img ? imageFrame(*img) : m_sheet.white();
         BatchState st;
+        st.mode = ShadeMode::AlphaTest;
         st.texture = {TextureKind::Page, f.page};
         st.scissor = m_scissor;
         st.colorWrite = false;

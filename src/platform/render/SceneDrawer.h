@@ -14,6 +14,8 @@
 // they sit in the subtree, while the UI around them keeps its hierarchy order. Every SpriteRenderer
 // honours its mask interaction, under a canvas too.
 //
+// Images and texts are UI: they draw only under a canvas, on UI rects. SpriteRenderers and particle
+// emitters draw anywhere.
 // Colour is the graphic's colour times the texel, its alpha times every ancestor CanvasGroup's alpha.
 // Inactive objects and disabled components draw nothing. A pressed Button draws its subtree scaled by
 // its pressedScale about its pivot (sprite masks keep their place).
@@ -146,7 +148,7 @@ private:
               uint32_t color2 = 0);
     bool visible(const Vec2 p[4]) const;
     void texRect(const Affine2& m, const TexRect& r, uint32_t color, ShadeMode mode, uint8_t p0 = 0);
-    BatchState drawState(TextureRef tex, const Item* masked) const;
+    BatchState drawState(TextureRef tex, const Item* masked, ShadeMode mode = ShadeMode::Sprite) const;
     void emitItems(std::vector<Item>& items, size_t begin, size_t end);
     void emitSprite(const Item& it);
     const SpriteFrame& imageFrame(const Image& img);

@@ -6,13 +6,14 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace cw {
 
 namespace {
 
-const char* kVertexShader = R"(#version 300 es
+const char* kVertexShader = R"(
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -23,54 +24,52 @@ out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_color2;
 out vec2 v_params;
-flat out int v_mode;
 void main() {
     v_uv = a_uv;
     v_color = a_color;
     v_color2 = a_color2;
     v_params = a_params.yz;
-    v_mode = int(a_params.x * 255.0 + 0.5);
     gl_Position = vec4(a_pos * u_proj.xy + u_proj.zw, 0.0, 1.0);
 }
 )";
 
-// Modes as in DrawList.h: 0 sprite (straight texel), 1 premultiplied texel, 2 distance-field text,
-// 3 alpha test (coverage out, discard under the cutoff).
-const char* kFragmentShader = R"(#version 300 es
+// One program per shade mode (DrawList.h): a software rasteriser runs every branch of a shader for every
+// fragment, so each mode gets only its own code. MODE is defined in front of this source.
+const char* kFragmentShader = R"(
 precision highp float;
 uniform sampler2D u_tex;
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_color2;
 in vec2 v_params;
-flat in int v_mode;
 out vec4 o_color;
 void main() {
     vec4 t = texture(u_tex, v_uv);
-    if (v_mode == 0) {
-        float a = t.a * v_color.a;
-        o_color = vec4(t.rgb * v_color.rgb * a, a);
-    } else if (v_mode == 1) {
-        o_color = t * vec4(v_color.rgb * v_color.a, v_color.a);
-    } else if (v_mode == 2) {
-        // Distance in field ranges: 0 on the outline, 1 a full range inside.
-        float d = (t.r - 0.5) * 2.0 + v_params.y;
-        float w = max(fwidth(d), 1e-4);
-        float fill = clamp(d / w + 0.5, 0.0, 1.0);
-        float edge = clamp((d + v_params.x) / w + 0.5, 0.0, 1.0);
-        vec4 f = vec4(v_color.rgb * v_color.a, v_color.a) * fill;
-        vec4 o = vec4(v_color2.rgb * v_color2.a, v_color2.a) * edge;
-        o_color = f + o * (1.0 - f.a);
-    } else {
-        if (t.a < v_params.x) discard;
-        o_color = vec4(t.a);
-    }
+#if MODE == 0
+    float a = t.a * v_color.a;
+    o_color = vec4(t.rgb * v_color.rgb * a, a);
+#elif MODE == 1
+    o_color = t * vec4(v_color.rgb * v_color.a, v_color.a);
+#elif MODE == 2
+    // Distance in field ranges: 0 on the outline, 1 a full range inside.
+    float d = (t.r - 0.5) * 2.0 + v_params.y;
+    float w = max(fwidth(d), 1e-4);
+    float fill = clamp(d / w + 0.5, 0.0, 1.0);
+    float edge = clamp((d + v_params.x) / w + 0.5, 0.0, 1.0);
+    vec4 f = vec4(v_color.rgb * v_color.a, v_color.a) * fill;
+    vec4 o = vec4(v_color2.rgb * v_color2.a, v_color2.a) * edge;
+    o_color = f + o * (1.0 - f.a);
+#else
+    if (t.a < v_params.x) discard;
+    o_color = vec4(t.a);
+#endif
 }
 )";
 
-GLuint compile(GLenum type, const char* src, std::string* error) {
+GLuint compile(GLenum type, const char* prefix, const char* src, std::string* error) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[2] = {prefix, src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -99,33 +98,38 @@ void setSampling(bool mipmaps) {
 GlRenderer::~GlRenderer() { release(); }
 
 bool GlRenderer::init(std::string* error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
+    GLuint vs = compile(GL_VERTEX_SHADER, "#version 300 es\n", kVertexShader, error);
     if (!vs) return false;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
+    for (int mode = 0; mode < kModes; ++mode) {
+        const std::string prefix = "#version 300 es\n#define MODE " + std::to_string(mode) + "\n";
+        GLuint fs = compile(GL_FRAGMENT_SHADER, prefix.c_str(), kFragmentShader, error);
+        if (!fs) {
+            glDeleteShader(vs);
+            return false;
+        }
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            glGetProgramInfoLog(program, sizeof log, nullptr, log);
+            if (error) *error = std::string("shader link: ") + log;
+            glDeleteProgram(program);
+            glDeleteShader(vs);
+            return false;
+        }
+        m_programs[mode] = program;
+        m_projLoc[mode] = glGetUniformLocation(program, "u_proj");
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "u_tex"), 0);
     }
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(m_program, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader link: ") + log;
-        glDeleteProgram(m_program);
-        m_program = 0;
-        return false;
-    }
-    m_projLoc = glGetUniformLocation(m_program, "u_proj");
-    glUseProgram(m_program);
-    glUniform1i(glGetUniformLocation(m_program, "u_tex"), 0);
     glUseProgram(0);
+    glDeleteShader(vs);
+    m_program = m_programs[0];
 
     glGenVertexArrays(1, &m_vao);
     glGenBuffers(1, &m_vbo);
@@ -170,7 +174,10 @@ void GlRenderer::release() {
     glDeleteBuffers(1, &m_vbo);
     glDeleteBuffers(1, &m_ibo);
     glDeleteVertexArrays(1, &m_vao);
-    glDeleteProgram(m_program);
+    for (unsigned& p : m_programs) {
+        if (p) glDeleteProgram(p);
+        p = 0;
+    }
     m_program = m_vao = m_vbo = m_ibo = 0;
 }
 
@@ -275,6 +282,15 @@ void GlRenderer::setViewport(int w, int h) {
 
 void GlRenderer::apply(const BatchState& s) {
     State& g = m_state;
+    const int mode = std::min(int(s.mode), kModes - 1);
+    if (g.program != m_programs[mode]) {
+        glUseProgram(m_programs[mode]);
+        g.program = m_programs[mode];
+    }
+    if (m_projPass[mode] != m_passSerial) {
+        glUniform4f(m_projLoc[mode], m_proj[0], m_proj[1], m_proj[2], m_proj[3]);
+        m_projPass[mode] = m_passSerial;
+    }
     if (!g.blend) {
         glEnable(GL_BLEND);
         g.blend = true;
@@ -354,7 +370,6 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
                  GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)), list.indices.data(),
                  GL_STREAM_DRAW);
-    glUseProgram(m_program);
 
     int screenW = 0, screenH = 0;
     bool clearColorSet = false;
@@ -369,7 +384,11 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
             bindFramebuffer(it->second.fbo);
         }
         setViewport(pass.width, pass.height);
-        glUniform4f(m_projLoc, 2.0f / float(pass.width), 2.0f / float(pass.height), -1.0f, -1.0f);
+        // Each program takes the pass's projection when it first draws in the pass.
+        m_proj[0] = 2.0f / float(pass.width);
+        m_proj[1] = 2.0f / float(pass.height);
+        m_proj[2] = m_proj[3] = -1.0f;
+        ++m_passSerial;
         if (pass.clearColor || pass.clearStencil) {
             if (m_state.scissorTest) {
                 glDisable(GL_SCISSOR_TEST);
@@ -405,7 +424,7 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
 
     // Back to GL's initial values for all we touched.
     if (clearColorSet) glClearColor(0, 0, 0, 0);
-    glUseProgram(0);
+    if (m_state.program) glUseProgram(0);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (m_state.texture) glBindTexture(GL_TEXTURE_2D, 0);

@@ -1,7 +1,7 @@
 #pragma once
 // Replays a DrawList with OpenGL ES 3.0 (WebGL2-compatible calls only).
 //
-// Implements: one shader for every shade mode, one streamed vertex and index buffer per frame, the
+// Implements: a shader program per shade mode, one streamed vertex and index buffer per frame, the
 // sprite-sheet and glyph pages as textures (uploaded when their version moves), the stamp-cache render
 // textures, premultiplied and MAX blending, stencil and scissor per batch.
 // Does not: create the context (SdlApp does), read any GL state back, or draw anything not in the list.
@@ -54,8 +54,13 @@ private:
     void bindFramebuffer(unsigned fbo);
     void setViewport(int w, int h);
 
-    unsigned m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0;
-    int m_projLoc = -1;
+    static constexpr int kModes = 4; // one program per ShadeMode
+    unsigned m_programs[kModes] = {};
+    int m_projLoc[kModes] = {-1, -1, -1, -1};
+    uint64_t m_projPass[kModes] = {};
+    uint64_t m_passSerial = 0;
+    float m_proj[4] = {1, 1, -1, -1};
+    unsigned m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0; // m_program: set once init succeeded
     int m_maxTexture = 2048;
     std::vector<PageTex> m_pages, m_glyphPages;
     std::unordered_map<uint32_t, Cache> m_caches;
@@ -63,7 +68,7 @@ private:
 
     // The GL state as we last set it (GL's initial values between frames).
     struct State {
-        unsigned fbo = 0, texture = 0;
+        unsigned fbo = 0, texture = 0, program = 0;
         int viewportW = -1, viewportH = -1;
         bool blend = false, stencilTest = false, scissorTest = false, colorWrite = true;
         BlendMode blendMode = BlendMode::PremultipliedOver;
