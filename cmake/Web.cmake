@@ -31,6 +31,10 @@ if(NOT EMSCRIPTEN)
             COMMAND ${CMAKE_COMMAND} -E echo "web: needs emcmake (apt-get install emscripten node-acorn)"
             COMMAND ${CMAKE_COMMAND} -E false)
     endif()
+    # The preferences store's logic builds natively too, so the unit tests cover it.
+    if(TARGET carwash_tests)
+        target_sources(carwash_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/backend/web/WebPreferences.cpp)
+    endif()
     return()
 endif()
 

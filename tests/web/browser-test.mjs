@@ -1,11 +1,12 @@
 // The browser build in a real browser: Debian's chromium, headless, driven by playwright-core, on the
 // page served from build/web by a small static server of our own (gzip, as a web host would serve it).
 //
-//   node tests/web/browser-test.mjs [--web build/web] [--out build/web-test] [--scenario tap|autoplay|all]
+//   node tests/web/browser-test.mjs [--web build/web] [--out build/web-test] [--scenario tap|mouse|autoplay|all]
 //
 // tap:      a phone-sized page with touch; waits for frames, taps the intro's accept control, and checks
 //           that the canvas shows the game, that ["LEVEL_1","Play_Btn_Clicked"] was reported once (a tap is
 //           not also a mouse click), and that the browser's back button stays in the game.
+// mouse:    a desktop window: the canvas is a centred portrait column and a click presses once.
 // autoplay: ?autoplay=1 plays Level 1 to its completion panel; played as the game starts, the progress
 //           is in localStorage and the next visit starts from it.
 // Screenshots go to --out; the transfer size and the time to the first frame are printed.
@@ -160,6 +161,24 @@ async function openGame(page, base, query) {
 
 // --- scenarios -------------------------------------------------------------------------------------------
 
+// Presses the intro's accept control, once it takes presses, with `press(x, y)` (page coordinates), and
+// returns how many times the game reported it pressed.
+async function pressAccept(page, press) {
+    const played = (e) => JSON.stringify(e.data) === '["LEVEL_1","Play_Btn_Clicked"]';
+    const spot = await page.waitForFunction(() => {
+        const p = window.carwash && window.carwash.locate("washItBtn");
+        return p && p.hit ? p : null;
+    }, null, { timeout: 30000, polling: 100 }).then((h) => h.jsonValue());
+    const box = await page.evaluate(() => {
+        const r = document.getElementById("canvas").getBoundingClientRect();
+        return { left: r.left, top: r.top };
+    });
+    await press(box.left + spot.x, box.top + spot.y);
+    await page.waitForFunction(`(window.carwashEvents || []).some(${played})`, null, { timeout: 10000 });
+    await page.waitForTimeout(1500); // time for a second report, if there were one
+    return page.evaluate(`window.carwashEvents.filter(${played}).length`);
+}
+
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 async function tapScenario(base) {
@@ -175,20 +194,7 @@ async function tapScenario(base) {
         });
         check(size.w === size.cssW * 2 && size.h === size.cssH * 2, `canvas ${size.w}x${size.h} for CSS ${size.cssW}x${size.cssH} at 2x`);
 
-        // The intro's accept control, once it takes taps.
-        const spot = await page.waitForFunction(() => {
-            const p = window.carwash && window.carwash.locate("washItBtn");
-            return p && p.hit ? p : null;
-        }, null, { timeout: 30000, polling: 100 }).then((h) => h.jsonValue());
-        const box = await page.evaluate(() => {
-            const r = document.getElementById("canvas").getBoundingClientRect();
-            return { left: r.left, top: r.top };
-        });
-        await page.touchscreen.tap(box.left + spot.x, box.top + spot.y);
-        await page.waitForFunction(() => (window.carwashEvents || []).some((e) => JSON.stringify(e.data) === '["LEVEL_1","Play_Btn_Clicked"]'),
-                                   null, { timeout: 10000 });
-        await page.waitForTimeout(1500);
-        const presses = await page.evaluate(() => window.carwashEvents.filter((e) => JSON.stringify(e.data) === '["LEVEL_1","Play_Btn_Clicked"]').length);
+        const presses = await pressAccept(page, (x, y) => page.touchscreen.tap(x, y));
         check(presses === 1, `Play_Btn_Clicked was reported ${presses} times for one tap`);
 
         const shot = await page.screenshot({ path: path.join(outDir, "level1-after-tap.png") });
@@ -212,6 +218,22 @@ async function waitForAutoplay(page) {
     const status = await page.evaluate(() => window.carwashStatus.autoplay);
     check(status.startsWith("done"), `autoplay: ${status}`);
     return status;
+}
+
+// A desktop window: a centred portrait column, and the mouse as the pointer.
+async function mouseScenario(base) {
+    return withBrowser({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 }, async (page) => {
+        await openGame(page, base, `scene=${encodeURIComponent(level1)}&seed=7`);
+        const size = await page.evaluate(() => {
+            const c = document.getElementById("canvas");
+            return { w: c.width, h: c.height, left: c.getBoundingClientRect().left };
+        });
+        check(size.w === 450 && size.h === 800 && size.left === (1280 - 450) / 2,
+              `a 1280x800 window gives a ${size.w}x${size.h} canvas at x ${size.left}, not a centred 450x800 column`);
+        const presses = await pressAccept(page, (x, y) => page.mouse.click(x, y));
+        check(presses === 1, `Play_Btn_Clicked was reported ${presses} times for one click`);
+        await page.screenshot({ path: path.join(outDir, "desktop-after-click.png") });
+    });
 }
 
 async function autoplayScenario(base) {
@@ -250,6 +272,10 @@ try {
         console.log(`browser-test tap: ok; first frame ${r.firstFrameMs.toFixed(0)} ms after navigation; ` +
                     `page transfer ${(r.transfer / 1024).toFixed(0)} KiB gzipped (${r.files}); ` +
                     `picture ${r.stats.colours} colours, ${(r.stats.varied * 100).toFixed(0)}% varied`);
+    }
+    if (scenario === "mouse" || scenario === "all") {
+        await mouseScenario(base);
+        console.log("browser-test mouse: ok");
     }
     if (scenario === "autoplay" || scenario === "all") {
         const r = await autoplayScenario(base);
