@@ -4,8 +4,9 @@
 //   node tests/web/browser-test.mjs [--web build/web] [--out build/web-test] [--scenario tap|mouse|autoplay|all]
 //
 // tap:      a phone-sized page with touch; waits for frames, taps the intro's accept control, and checks
-//           that the canvas shows the game, that ["LEVEL_1","Play_Btn_Clicked"] was reported once (a tap is
-//           not also a mouse click), and that the browser's back button stays in the game.
+//           that ["LEVEL_1","Play_Btn_Clicked"] was reported once (a tap is not also a mouse click), that
+//           the tap started the audio, that a hidden page stops the game clock, that the canvas shows the
+//           game, and that the browser's back button stays in the game.
 // mouse:    a desktop window: the canvas is a centred portrait column and a click presses once.
 // autoplay: ?autoplay=1 plays Level 1 to its completion panel; played as the game starts, the progress
 //           is in localStorage and the next visit starts from it.
@@ -97,7 +98,10 @@ async function withBrowser(contextOptions, body) {
         page.on("console", (m) => log.push(`[${m.type()}] ${m.text()}`));
         page.on("pageerror", (e) => log.push(`[pageerror] ${e.message}`));
         try {
-            return await body(page, log);
+            const result = await body(page, log);
+            const errors = log.filter((l) => l.startsWith("[pageerror]"));
+            check(errors.length === 0, `the page threw: ${errors.join("; ")}`);
+            return result;
         } catch (e) {
             fs.writeFileSync(path.join(outDir, "failure-console.txt"), log.join("\n") + "\n");
             await page.screenshot({ path: path.join(outDir, "failure.png") }).catch(() => {});
@@ -196,6 +200,26 @@ async function tapScenario(base) {
 
         const presses = await pressAccept(page, (x, y) => page.touchscreen.tap(x, y));
         check(presses === 1, `Play_Btn_Clicked was reported ${presses} times for one tap`);
+
+        // The tap unlocked the audio: the mixer fills the browser's blocks.
+        await page.waitForFunction(() => window.carwashAudio && window.carwashAudio.blocks > 4, null, { timeout: 10000 });
+
+        // A hidden page stops the game clock; it runs on when the page shows again.
+        const setHidden = (hidden) => page.evaluate((h) => {
+            Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+            Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+            document.dispatchEvent(new Event("visibilitychange"));
+        }, hidden);
+        await setHidden(true);
+        const hiddenAt = await page.evaluate(() => window.carwash.gameTime());
+        await page.waitForTimeout(600);
+        const hiddenLater = await page.evaluate(() => window.carwash.gameTime());
+        await setHidden(false);
+        await page.waitForTimeout(600);
+        const shownLater = await page.evaluate(() => window.carwash.gameTime());
+        check(hiddenLater === hiddenAt, `the game clock ran on while hidden (${hiddenAt} -> ${hiddenLater})`);
+        check(shownLater > hiddenLater + 0.2 && shownLater < hiddenLater + 1.5,
+              `the game clock did not resume as it should (${hiddenLater} -> ${shownLater} in 0.6 s)`);
 
         const shot = await page.screenshot({ path: path.join(outDir, "level1-after-tap.png") });
         const stats = await pictureStats(page, shot);

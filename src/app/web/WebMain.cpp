@@ -11,7 +11,7 @@
 //
 // The page also gets window.carwash.locate(name): the centre, in CSS pixels of the canvas, of the first
 // active object of that name (tests tap controls with it), or null; window.carwash.preferenceInt(key) an
-// integer preference as the game reads it.
+// integer preference as the game reads it, window.carwash.gameTime() the game clock in seconds.
 #include "app/Autoplay.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -73,6 +73,7 @@ EM_JS(void, cw_install_locate, (), {
         _free(p);
         return v;
     };
+    window.carwash.gameTime = function() { return _cw_web_game_time(); };
 });
 
 void updateBotStatus(WebGame& g) {
@@ -112,6 +113,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_web_locate(const char* name) {
 
 // The integer preference as the game reads it (tests check that progress survives a reload).
 extern "C" EMSCRIPTEN_KEEPALIVE int cw_web_preference_int(const char* key) { return g_game->prefs->getInt(key); }
+
+// The game clock, in seconds (tests check that a hidden page stops it).
+extern "C" EMSCRIPTEN_KEEPALIVE double cw_web_game_time() { return g_game->engine->time().time; }
 
 int main() {
     cw::setLogSink([](cw::LogLevel level, std::string_view text) {

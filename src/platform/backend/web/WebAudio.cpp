@@ -12,7 +12,7 @@ cw::WebAudioOutput* g_output = nullptr;
 
 // Installs the unlock listeners; the context and its node are made on the first gesture.
 EM_JS(void, cw_audio_install, (), {
-    var a = window.carwashAudio || (window.carwashAudio = {ctx: null, node: null, buffer: 0, frames: 0});
+    var a = window.carwashAudio || (window.carwashAudio = {ctx: null, node: null, buffer: 0, frames: 0, blocks: 0});
     if (a.installed) return;
     a.installed = true;
     var events = ["touchend", "pointerup", "mousedown", "keydown", "click"];
@@ -35,6 +35,7 @@ EM_JS(void, cw_audio_install, (), {
                     a.frames = n;
                 }
                 _cw_web_audio_render(a.buffer, n, a.ctx.sampleRate | 0);
+                a.blocks++;
                 var left = out.getChannelData(0), right = out.getChannelData(1);
                 var heap = HEAPF32, base = a.buffer >> 2;
                 for (var i = 0; i < n; ++i) {
