@@ -1,13 +1,14 @@
 // The browser build in a real browser: Debian's chromium, headless, driven by playwright-core, on the
 // page served from build/web by a small static server of our own (gzip, as a web host would serve it).
 //
-//   node tests/web/browser-test.mjs [--web build/web] [--out build/web-test] [--scenario tap|mouse|autoplay|all]
+//   node tests/web/browser-test.mjs [--web build/web] [--out build/web-test] [--scenario tap|mouse|nowebgl|autoplay|all]
 //
 // tap:      a phone-sized page with touch; waits for frames, taps the intro's accept control, and checks
 //           that ["LEVEL_1","Play_Btn_Clicked"] was reported once (a tap is not also a mouse click), that
 //           the tap started the audio, that a hidden page stops the game clock, that the canvas shows the
 //           game, and that the browser's back button stays in the game.
 // mouse:    a desktop window: the canvas is a centred portrait column and a click presses once.
+// nowebgl:  chromium without WebGL: the page says why instead of staying blank.
 // autoplay: ?autoplay=1 plays Level 1 to its completion panel; played as the game starts, the progress
 //           is in localStorage and the next visit starts from it.
 // Screenshots go to --out; the transfer size and the time to the first frame are printed.
@@ -82,14 +83,14 @@ const chromiumPath = findChromium();
 const asRoot = process.getuid?.() === 0;
 
 // A browser of its own, with a new empty profile, for each scenario: no state carries over.
-async function withBrowser(contextOptions, body) {
+async function withBrowser(contextOptions, body, extraArgs = []) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "carwash-chromium-"));
     const context = await chromium.launchPersistentContext(profile, {
         executablePath: chromiumPath,
         headless: true, // --headless
         chromiumSandbox: !asRoot, // as root Playwright passes --no-sandbox
         args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-               "--disable-component-update", "--disable-sync"],
+               "--disable-component-update", "--disable-sync", ...extraArgs],
         ...contextOptions,
     });
     try {
@@ -260,6 +261,17 @@ async function mouseScenario(base) {
     });
 }
 
+// A browser without WebGL2 gets a message, not a blank page.
+async function noWebglScenario(base) {
+    return withBrowser(phone, async (page) => {
+        await page.goto(`${base}/index.html`, { waitUntil: "load" });
+        await page.waitForSelector("#overlay.failed #error", { state: "visible", timeout: 10000 });
+        const text = await page.textContent("#error");
+        check(/WebGL2/.test(text), `the message without WebGL2 reads: ${text}`);
+        await page.screenshot({ path: path.join(outDir, "no-webgl2.png") });
+    }, ["--disable-webgl"]);
+}
+
 async function autoplayScenario(base) {
     return withBrowser(phone, async (page) => {
         // Level 1 on its own: the bot stops at the completion picture.
@@ -300,6 +312,10 @@ try {
     if (scenario === "mouse" || scenario === "all") {
         await mouseScenario(base);
         console.log("browser-test mouse: ok");
+    }
+    if (scenario === "nowebgl" || scenario === "all") {
+        await noWebglScenario(base);
+        console.log("browser-test nowebgl: ok");
     }
     if (scenario === "autoplay" || scenario === "all") {
         const r = await autoplayScenario(base);
