@@ -247,6 +247,19 @@ TEST_F(EngineAudio, ListenerVolumeAndSourcesReachTheOutput) {
     e.audio().setOutput(nullptr);
 }
 
+TEST_F(EngineAudio, MusicStartedBeforeTheDeviceOpensIsHeardOnceItDoes) {
+    const std::string clip = clipWhere(true);
+    AudioSource* s = source(clip, true);
+    s->setVolume(0.4f);
+    s->play(); // e.g. the menu's music, started while the scene loads before the window exists
+    FakeOutput out;
+    e.audio().setOutput(&out);
+    EXPECT_EQ((std::vector<std::string>{"play " + clip + " 40 loop"}), out.calls);
+    s->stop();
+    EXPECT_EQ("stop 1", out.calls.back());
+    e.audio().setOutput(nullptr);
+}
+
 TEST(EngineAudioTeardown, StopsTheVoicesOnTheOutput) {
     FakeOutput out;
     {

@@ -39,6 +39,20 @@ void AudioSource::onDestroy() { stop(); }
 AudioSystem::AudioSystem(Engine& engine, bool) : m_engine(engine), m_bank(std::make_unique<SoundBank>()) {}
 AudioSystem::~AudioSystem() = default;
 
+void AudioSystem::setOutput(AudioOutput* output) {
+    if (output == m_output) return;
+    for (auto& ref : m_playing)
+        if (AudioSource* s = ref.get()) {
+            if (m_output && s->m_voice >= 0) m_output->stop(s->m_voice);
+            s->m_voice = output ? output->play(s->clip, s->m_volume, s->loop) : -1;
+        }
+    m_output = output;
+    if (m_output) {
+        m_output->setListenerVolume(m_listener);
+        if (m_paused) m_output->setPaused(true);
+    }
+}
+
 void AudioSystem::setListenerVolume(float v) {
     m_listener = std::clamp(v, 0.0f, 1.0f);
     if (m_output) m_output->setListenerVolume(m_listener);

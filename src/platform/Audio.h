@@ -60,7 +60,9 @@ public:
     AudioSystem(Engine& engine, bool withOutput);
     ~AudioSystem();
 
-    void setOutput(AudioOutput* output) { m_output = output; }
+    // Attaches (or detaches, with nullptr) the device. Sources already playing start sounding on the new
+    // device at once, so music started before the window opened is heard.
+    void setOutput(AudioOutput* output);
     AudioOutput* output() const { return m_output; }
     SoundBank& bank() { return *m_bank; }
 
