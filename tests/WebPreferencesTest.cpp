@@ -1,7 +1,7 @@
 // The browser's preferences store over a stand-in for localStorage: what the page would hold after each
 // write, what a reload reads back, and what it leaves alone. (The browser test runs it on the real one.)
-#include "platform/Log.h"
 #include "platform/backend/web/WebPreferences.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,9 @@ struct Storage {
 class FakeBacking : public cw::KeyValueBacking {
 public:
     explicit FakeBacking(std::shared_ptr<Storage> s) : m_s(std::move(s)) {}
-    std::vector<std::pair<std::string, std::string>> loadAll() override { return {m_s->items.begin(), m_s->items.end()}; }
+    std::vector<std::pair<std::string, std::string>> loadAll() override {
+        return {m_s->items.begin(), m_s->items.end()};
+    }
     bool put(const std::string& key, const std::string& value) override {
         if (m_s->refuseWrites) return false;
         m_s->items[key] = value;
@@ -39,22 +41,31 @@ private:
 
 class WebPreferencesTest : public ::testing::Test {
 protected:
-    std::unique_ptr<cw::Preferences> open() { return cw::makeWebPreferences(std::make_unique<FakeBacking>(storage)); }
+    std::unique_ptr<cw::Preferences> open() {
+        return cw::makeWebPreferences(std::make_unique<FakeBacking>(storage));
+    }
     std::shared_ptr<Storage> storage = std::make_shared<Storage>();
 };
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST_F(WebPreferencesTest, EveryWriteIsInStorageAndAReloadReadsItBack) {
-    const std::vector<float> floats = {0.1f, 1.0f / 3.0f, -2.75f, std::numeric_limits<float>::max(),
-                                       std::numeric_limits<float>::denorm_min(), -0.0f,
+    const std::vector<float> floats = {0.1f,
+                                       1.0f / 3.0f,
+                                       -2.75f,
+                                       std::numeric_limits<float>::max(),
+                                       std::numeric_limits<float>::denorm_min(),
+                                       -0.0f,
                                        std::numeric_limits<float>::infinity()};
     const std::string odd = "\"quoted\"\nline\\ \xF0\x9F\x9A\x97 \xE5\x85\xB3\xE5\x8D\xA1";
     {
         auto p = open();
         p->setInt("min", INT_MIN);
         p->setInt("max", INT_MAX);
-        for (size_t i = 0; i < floats.size(); ++i) p->setFloat("f" + std::to_string(i), floats[i]);
+        for (size_t i = 0; i < floats.size(); ++i)
+            p->setFloat("f" + std::to_string(i), floats[i]);
         p->setFloat("nan", std::numeric_limits<float>::quiet_NaN());
         p->setString("odd", odd);
         p->setString("empty", "");
@@ -96,11 +107,16 @@ TEST_F(WebPreferencesTest, AKeyHoldsOneTypeAndDeletesStick) {
 }
 
 TEST_F(WebPreferencesTest, OtherKeysAndUnreadableValuesAreLeftAlone) {
-    storage->items = {{"other.app", "i5"},           {"carwash", "i1"},          {"carwash.typo", "x12"},
-                      {"carwash.trailing", "i12abc"}, {"carwash.huge", "i99999999999"}, {"carwash.ok", "i9"}};
+    storage->items = {{"other.app", "i5"},
+                      {"carwash", "i1"},
+                      {"carwash.typo", "x12"},
+                      {"carwash.trailing", "i12abc"},
+                      {"carwash.huge", "i99999999999"},
+                      {"carwash.ok", "i9"}};
     auto p = open();
     EXPECT_EQ(p->getInt("ok"), 9);
-    for (const char* key : {"typo", "trailing", "huge", ""}) EXPECT_FALSE(p->hasKey(key)) << key;
+    for (const char* key : {"typo", "trailing", "huge", ""})
+        EXPECT_FALSE(p->hasKey(key)) << key;
     p->setInt("mine", 1);
     p->deleteAll();
     EXPECT_FALSE(p->hasKey("ok"));

@@ -55,6 +55,8 @@ int queryInt(const char* name, int fallback) {
     return *end == '\0' ? int(n) : fallback;
 }
 
+// The JavaScript below keeps its own layout.
+// clang-format off
 EM_JS(void, cw_install_locate, (), {
     window.carwash = window.carwash || {};
     window.carwash.locate = function(name) {
@@ -75,12 +77,15 @@ EM_JS(void, cw_install_locate, (), {
     };
     window.carwash.gameTime = function() { return _cw_web_game_time(); };
 });
+// clang-format on
 
 void updateBotStatus(WebGame& g) {
     if (!g.bot) return;
     std::string state = "running";
-    if (g.bot->status() == AutoplayBot::Status::Done) state = "done: " + g.bot->message();
-    else if (g.bot->status() == AutoplayBot::Status::Stalled) state = "stalled: " + g.bot->message();
+    if (g.bot->status() == AutoplayBot::Status::Done)
+        state = "done: " + g.bot->message();
+    else if (g.bot->status() == AutoplayBot::Status::Stalled)
+        state = "stalled: " + g.bot->message();
     if (state != g.botState) {
         g.botState = state;
         cw::pageSetStatus("autoplay", state);
@@ -102,7 +107,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_web_locate(const char* name) {
     const cw::Vec2 screen = g.engine->camera().worldToScreen(centre.xy());
     const cw::Vec2 size = g.engine->camera().screenSize();
     bool hit = false;
-    for (cw::GameObject* h = g.engine->ui().raycast(screen); h && !hit; h = h->parent()) hit = h == o;
+    for (cw::GameObject* h = g.engine->ui().raycast(screen); h && !hit; h = h->parent())
+        hit = h == o;
     const double dpr = emscripten_get_device_pixel_ratio();
     char buf[96];
     std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f,\"hit\":%s}", double(screen.x) / dpr,
@@ -112,16 +118,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_web_locate(const char* name) {
 }
 
 // The integer preference as the game reads it (tests check that progress survives a reload).
-extern "C" EMSCRIPTEN_KEEPALIVE int cw_web_preference_int(const char* key) { return g_game->prefs->getInt(key); }
+extern "C" EMSCRIPTEN_KEEPALIVE int cw_web_preference_int(const char* key) {
+    return g_game->prefs->getInt(key);
+}
 
 // The game clock, in seconds (tests check that a hidden page stops it).
-extern "C" EMSCRIPTEN_KEEPALIVE double cw_web_game_time() { return g_game->engine->time().time; }
+extern "C" EMSCRIPTEN_KEEPALIVE double cw_web_game_time() {
+    return g_game->engine->time().time;
+}
 
 int main() {
     cw::setLogSink([](cw::LogLevel level, std::string_view text) {
         if (level >= cw::LogLevel::Info)
-            std::fprintf(level >= cw::LogLevel::Warning ? stderr : stdout, "[%s] %.*s\n", cw::logLevelName(level),
-                         int(text.size()), text.data());
+            std::fprintf(level >= cw::LogLevel::Warning ? stderr : stdout, "[%s] %.*s\n",
+                         cw::logLevelName(level), int(text.size()), text.data());
     });
 
     g_game = new WebGame(); // lives as long as the page
@@ -138,7 +148,8 @@ int main() {
     g.engine = std::make_unique<cw::Engine>(cfg);
     cw::Engine& engine = *g.engine;
     registerScenes(engine);
-    AnalyticsManager::addListener([](const AnalyticsEvent& e) { cw::pagePostEvent(AnalyticsManager::toJsonLine(e)); });
+    AnalyticsManager::addListener(
+        [](const AnalyticsEvent& e) { cw::pagePostEvent(AnalyticsManager::toJsonLine(e)); });
 
     std::string start = cw::pageQuery("scene");
     if (!start.empty() && !engine.scenes().hasScene(start)) {
@@ -153,7 +164,8 @@ int main() {
     // than an error.
     cw::pageSetStatus("startScene", start);
     const std::string fallback = SavedState::sceneForLevelIndex(0);
-    if (!engine.scenes().loadSceneNow(start) && (start == fallback || !engine.scenes().loadSceneNow(fallback))) {
+    if (!engine.scenes().loadSceneNow(start) &&
+        (start == fallback || !engine.scenes().loadSceneNow(fallback))) {
         cw::pageShowError("The game could not load its first scene, \"" + start + "\".");
         return 1;
     }

@@ -8,6 +8,8 @@
 
 namespace {
 
+// The JavaScript below keeps its own layout.
+// clang-format off
 // [[key, value], ...] of the keys under the prefix, as malloc'd UTF-8 JSON; null without storage.
 EM_JS(char*, cw_storage_dump, (const char* prefix), {
     var entries = [];
@@ -42,6 +44,7 @@ EM_JS(void, cw_storage_remove, (const char* key), {
     } catch (e) {
     }
 });
+// clang-format on
 
 class LocalStorageBacking final : public cw::KeyValueBacking {
 public:

@@ -23,6 +23,8 @@ namespace {
 
 // --- 1. the page's hooks ----------------------------------------------------------------------------
 
+// The JavaScript below keeps its own layout.
+// clang-format off
 EM_JS(void, cw_page_error, (const char* message), {
     var text = UTF8ToString(message);
     if (window.carwashPage && window.carwashPage.showError) window.carwashPage.showError(text);
@@ -91,6 +93,7 @@ EM_JS(int, cw_history_take, (), {
     h.presses = 0;
     return n;
 });
+// clang-format on
 
 // --- 2. the app and its input -----------------------------------------------------------------------
 
@@ -102,7 +105,8 @@ struct WebApp {
     std::unique_ptr<cw::WebAudioOutput> audio;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
 
-    int width = 0, height = 0;                   // canvas pixels
+    int width = 0, height = 0;                    // canvas pixels
+    int maxSide = 4096;                           // the largest canvas edge the GPU draws
     double left = 0, top = 0, cssW = 1, cssH = 1; // the canvas's CSS box
     double lastMs = -1;
     bool firstFrameShown = false;
@@ -146,7 +150,8 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* user) {
         app.mouseDown = false;
         app.queue(cw::PointerEvent::Kind::Up, p);
         return EM_TRUE;
-    default: return EM_FALSE;
+    default:
+        return EM_FALSE;
     }
 }
 
@@ -208,8 +213,11 @@ void resize(WebApp& app) {
     app.top = box[1];
     app.cssW = std::max(box[2], 1.0);
     app.cssH = std::max(box[3], 1.0);
-    const int w = std::max(1, int(std::lround(app.cssW * box[4])));
-    const int h = std::max(1, int(std::lround(app.cssH * box[4])));
+    // CSS pixels x devicePixelRatio, unless that exceeds what the GPU can draw into (big tablets at 3x):
+    // then the largest picture of the same shape that it can.
+    const double scale = std::min(box[4], double(app.maxSide) / std::max(app.cssW, app.cssH));
+    const int w = std::max(1, int(std::lround(app.cssW * scale)));
+    const int h = std::max(1, int(std::lround(app.cssH * scale)));
     if (w != app.width || h != app.height) {
         emscripten_set_canvas_element_size(app.options.canvas.c_str(), w, h);
         app.width = w;
@@ -255,8 +263,12 @@ void frame(void* user) {
 
 namespace cw {
 
-void pageShowError(std::string_view message) { cw_page_error(std::string(message).c_str()); }
-void pagePostEvent(std::string_view json) { cw_page_event(std::string(json).c_str()); }
+void pageShowError(std::string_view message) {
+    cw_page_error(std::string(message).c_str());
+}
+void pagePostEvent(std::string_view json) {
+    cw_page_event(std::string(json).c_str());
+}
 void pageSetStatus(std::string_view key, std::string_view value) {
     cw_page_status(std::string(key).c_str(), std::string(value).c_str());
 }
@@ -290,14 +302,22 @@ bool startWebApp(Engine& engine, const WebOptions& options, WebHooks hooks) {
     attrs.enableExtensionsByDefault = EM_TRUE;
     app->context = emscripten_webgl_create_context(canvas, &attrs);
     if (app->context <= 0) {
-        pageShowError("This browser cannot show the game: it has no WebGL2. Try an up-to-date Chrome, Firefox "
-                      "or Safari, or turn on hardware acceleration.");
+        pageShowError(
+            "This browser cannot show the game: it has no WebGL2. Try an up-to-date Chrome, Firefox "
+            "or Safari, or turn on hardware acceleration.");
         return false;
     }
     emscripten_webgl_make_context_current(app->context);
     EmscriptenWebGLContextAttributes got;
-    if (emscripten_webgl_get_context_attributes(app->context, &got) == EMSCRIPTEN_RESULT_SUCCESS && !got.stencil)
+    if (emscripten_webgl_get_context_attributes(app->context, &got) == EMSCRIPTEN_RESULT_SUCCESS &&
+        !got.stencil)
         logWarning("the WebGL2 canvas has no stencil buffer: sprite masks will not clip");
+
+    GLint dims[2] = {0, 0}, renderbuffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    for (GLint limit : {dims[0], dims[1], renderbuffer})
+        if (limit > 0) app->maxSide = std::min(app->maxSide, int(limit));
 
     app->renderer = std::make_unique<Renderer>();
     std::string error;

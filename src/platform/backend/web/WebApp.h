@@ -3,11 +3,11 @@
 //
 // Implements: a WebGL2 context through Emscripten's html5 API (stencil requested, no depth, opaque), the
 // canvas kept at its CSS size x devicePixelRatio (the engine's screen pixels are canvas pixels, origin
-// bottom-left), requestAnimationFrame pacing, mouse and the first touch as the one pointer (touches are
-// not also taken as the mouse presses browsers synthesise from them), Escape and the browser's history
-// back as the back key, a hidden page as the app in the background (game clock and music stop; no
-// catch-up on return), Web Audio for the mixer (WebAudio.h), and the page's hooks: the first frame, an
-// error message, the analytics events.
+// bottom-left; capped at the GPU's largest drawable edge), requestAnimationFrame pacing, mouse and the
+// first touch as the one pointer (touches are not also taken as the mouse presses browsers synthesise
+// from them), Escape and the browser's history back as the back key, a hidden page as the app in the
+// background (game clock and music stop; no catch-up on return), Web Audio for the mixer (WebAudio.h),
+// and the page's hooks: the first frame, an error message, the analytics events.
 // Does not: build the page (index.html next to this file does), create the engine or its services (the
 // web entry point does), or run more than one loop per page.
 #include "platform/backend/sdl/Renderer.h"
@@ -21,10 +21,10 @@ namespace cw {
 class Engine;
 
 struct WebOptions {
-    std::string canvas = "#canvas";  // CSS selector of the page's canvas
+    std::string canvas = "#canvas";    // CSS selector of the page's canvas
     std::string assetsDir = "/assets"; // where --preload-file mounted the atlas and the font
-    float fixedStep = 0;     // > 0: every step advances exactly this (bots), whatever the real frame time
-    int stepsPerFrame = 1;   // steps per animation frame with fixedStep
+    float fixedStep = 0;   // > 0: every step advances exactly this (bots), whatever the real frame time
+    int stepsPerFrame = 1; // steps per animation frame with fixedStep
 };
 
 struct WebHooks {

@@ -10,6 +10,8 @@ namespace {
 
 cw::WebAudioOutput* g_output = nullptr;
 
+// The JavaScript below keeps its own layout.
+// clang-format off
 // Installs the unlock listeners; the context and its node are made on the first gesture.
 EM_JS(void, cw_audio_install, (), {
     var a = window.carwashAudio || (window.carwashAudio = {ctx: null, node: null, buffer: 0, frames: 0, blocks: 0});
@@ -50,12 +52,15 @@ EM_JS(void, cw_audio_install, (), {
     };
     events.forEach(function(name) { window.addEventListener(name, unlock, true); });
 });
+// clang-format on
 
 } // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void cw_web_audio_render(float* out, int frames, int rate) {
-    if (g_output) g_output->render(out, frames, rate);
-    else std::memset(out, 0, sizeof(float) * 2 * size_t(frames));
+    if (g_output)
+        g_output->render(out, frames, rate);
+    else
+        std::memset(out, 0, sizeof(float) * 2 * size_t(frames));
 }
 
 namespace cw {

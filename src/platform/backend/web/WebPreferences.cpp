@@ -47,8 +47,11 @@ bool decode(const std::string& text, Value& out) {
         out = v;
         return true;
     }
-    case 's': out = std::string(body, text.size() - 1); return true;
-    default: return false;
+    case 's':
+        out = std::string(body, text.size() - 1);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -79,7 +82,9 @@ public:
 
     void setInt(std::string_view key, int value) override { put(key, Value(value)); }
     void setFloat(std::string_view key, float value) override { put(key, Value(value)); }
-    void setString(std::string_view key, std::string_view value) override { put(key, Value(std::string(value))); }
+    void setString(std::string_view key, std::string_view value) override {
+        put(key, Value(std::string(value)));
+    }
 
     void deleteKey(std::string_view key) override {
         auto it = m_values.find(key);
@@ -88,7 +93,8 @@ public:
         m_values.erase(it);
     }
     void deleteAll() override {
-        for (const auto& [key, value] : m_values) m_backing->remove(m_prefix + key);
+        for (const auto& [key, value] : m_values)
+            m_backing->remove(m_prefix + key);
         m_values.clear();
     }
 
@@ -115,7 +121,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Preferences> makeWebPreferences(std::unique_ptr<KeyValueBacking> backing, std::string prefix) {
+std::unique_ptr<Preferences> makeWebPreferences(std::unique_ptr<KeyValueBacking> backing,
+                                                std::string prefix) {
     return std::make_unique<WebPreferences>(std::move(backing), std::move(prefix));
 }
 

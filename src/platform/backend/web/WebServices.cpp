@@ -8,6 +8,8 @@
 
 namespace {
 
+// The JavaScript below keeps its own layout.
+// clang-format off
 EM_JS(void, cw_vibrate, (int ms), {
     if (navigator.vibrate) navigator.vibrate(Math.max(ms, 0));
 });
@@ -41,24 +43,35 @@ EM_JS(void, cw_keep_awake, (int on), {
     if (w.want) take();
     else if (w.lock) w.lock.release();
 });
+// clang-format on
 
 } // namespace
 
 namespace cw {
 
-void WebServices::vibrate(int milliseconds) { cw_vibrate(milliseconds); }
+void WebServices::vibrate(int milliseconds) {
+    cw_vibrate(milliseconds);
+}
 
-void WebServices::openUrl(std::string_view url) { cw_open_url(std::string(url).c_str()); }
+void WebServices::openUrl(std::string_view url) {
+    cw_open_url(std::string(url).c_str());
+}
 
 void WebServices::quit() {
     m_quit = true;
     logInfo("quit: a page cannot close its tab; the game keeps running");
 }
 
-bool WebServices::internetReachable() const { return cw_online() != 0; }
+bool WebServices::internetReachable() const {
+    return cw_online() != 0;
+}
 
-int WebServices::deviceMemoryMb() const { return cw_device_memory_mb(); }
+int WebServices::deviceMemoryMb() const {
+    return cw_device_memory_mb();
+}
 
-void WebServices::setScreenSleepAllowed(bool allowed) { cw_keep_awake(allowed ? 0 : 1); }
+void WebServices::setScreenSleepAllowed(bool allowed) {
+    cw_keep_awake(allowed ? 0 : 1);
+}
 
 } // namespace cw
