@@ -251,6 +251,7 @@ private:
     void soapTaskStart();
     // Ramp down, then `whenDown` (the ramp-down of the drive-off and of the end of a wash).
     void rampDown(std::function<void()> whenDown);
+    void rampUp(std::function<void()> then);
     // Drive-off steps after the ramp is down; `whenOut` runs when the car has left.
     void driveOff(std::function<void()> whenOut);
     void startEngineAndLeave(std::function<void()> whenOut);

@@ -40,6 +40,24 @@ void GameController::fadeIn() {
     });
 }
 
+// The ramp lifts the car (only where the level has the ramp's sound: what follows waits for the lift),
+// its sound fades out, then `then`.
+void GameController::rampUp(std::function<void()> then) {
+    if (!hydrolicRampSound || !CarRamp) return;
+    if (soundOn()) {
+        hydrolicRampSound->setVolume(0.6f);
+        hydrolicRampSound->play();
+    }
+    auto lift = tween::anchorPosY(CarRamp.get(), 0, 2);
+    if (hydrolicEase_up) lift.ease(hydrolicEase_up);
+    else lift.ease(Ease::Linear);
+    Ref<GameController> self(this);
+    lift.onComplete([self, then] {
+        if (!self || !self->hydrolicRampSound) return;
+        tween::volume(self->hydrolicRampSound.get(), 0, 0.3f).ease(Ease::Linear).onComplete(then);
+    });
+}
+
 // 1. Intro screen: the side character speaks while the intro car rolls in.
 void GameController::mainMenu_moveCarIntoScene() {
     GameObject* bubble = sideCharacter_speechDialog.get();
@@ -130,26 +148,13 @@ void GameController::moveTheCarIntoScene() {
         if (g.breakSound && g.soundOn()) g.breakSound->play();
         const bool rampLevel = g.Level_1 || g.Level_2 || g.Level_4 || g.Level_5 || g.Level_7;
         if (rampLevel) {
-            if (!g.hydrolicRampSound || !g.CarRamp) return;
-            if (g.soundOn()) {
-                g.hydrolicRampSound->setVolume(0.6f);
-                g.hydrolicRampSound->play();
-            }
-            auto t = tween::anchorPosY(g.CarRamp.get(), 0, 2);
-            if (g.hydrolicEase_up) t.ease(g.hydrolicEase_up);
-            else t.ease(Ease::Linear);
-            t.onComplete([self] {
+            g.rampUp([self] {
                 if (!self) return;
                 GameController& g = *self;
-                Ref<GameController> again(self);
-                tween::volume(g.hydrolicRampSound.get(), 0, 0.3f).ease(Ease::Linear).onComplete([again] {
-                    if (!again) return;
-                    GameController& g = *again;
-                    if (canvas()) canvas()->play_panel_show_sound();
-                    if (g.cleaningOptions) g.cleaningOptions->gameObject()->setActive(true);
-                    if (g.Level_5) g.invoke("zoomTheCarToFillAirIntoCar", 0);
-                    else g.invoke("start_my_level_invoke", 0.5f);
-                });
+                if (canvas()) canvas()->play_panel_show_sound();
+                if (g.cleaningOptions) g.cleaningOptions->gameObject()->setActive(true);
+                if (g.Level_5) g.invoke("zoomTheCarToFillAirIntoCar", 0);
+                else g.invoke("start_my_level_invoke", 0.5f);
             });
         } else if (g.Level_3) {
             if (canvas()) canvas()->play_panel_show_sound();
@@ -300,25 +305,13 @@ void GameController::moveTheCarIntoScene_whenWashingAfter() {
                         }
                 if (g.sirenSound) g.sirenSound->stop();
             }
-            if (!g.hydrolicRampSound || !g.CarRamp) return;
-            if (g.soundOn()) {
-                g.hydrolicRampSound->setVolume(0.6f);
-                g.hydrolicRampSound->play();
-            }
-            auto lift = tween::anchorPosY(g.CarRamp.get(), 0, 2);
-            if (g.hydrolicEase_up) lift.ease(g.hydrolicEase_up);
-            else lift.ease(Ease::Linear);
-            lift.onComplete([self] {
+            g.rampUp([self] {
                 if (!self) return;
-                Ref<GameController> again(self);
-                tween::volume(self->hydrolicRampSound.get(), 0, 0.3f).ease(Ease::Linear).onComplete([again] {
-                    if (!again) return;
-                    if (again->Level_4) {
-                        if (canvas()) canvas()->play_panel_show_sound();
-                        if (again->cleaningOptions_3rd) again->cleaningOptions_3rd->gameObject()->setActive(true);
-                    }
-                    again->invoke("start_my_level_invoke", 0.5f);
-                });
+                if (self->Level_4) {
+                    if (canvas()) canvas()->play_panel_show_sound();
+                    if (self->cleaningOptions_3rd) self->cleaningOptions_3rd->gameObject()->setActive(true);
+                }
+                self->invoke("start_my_level_invoke", 0.5f);
             });
         };
         if (g.carObj_forSuspension) {
