@@ -60,10 +60,7 @@ endforeach()
 include_directories(SYSTEM "${host_include}")
 target_include_directories(cw_platform SYSTEM PRIVATE "${host_include}")
 
-# The game, as in the native tree.
-file(GLOB_RECURSE CW_GAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/shell/*.cpp
-     ${PROJECT_SOURCE_DIR}/src/director/*.cpp ${PROJECT_SOURCE_DIR}/src/tools/*.cpp
-     ${PROJECT_SOURCE_DIR}/src/ads/*.cpp ${PROJECT_SOURCE_DIR}/src/scenes/*.cpp)
+# The game: the same sources as the native tree (CW_GAME_SOURCES, globbed in the top CMakeLists.txt).
 add_library(cw_game STATIC ${CW_GAME_SOURCES} ${PROJECT_SOURCE_DIR}/src/game_anchor.cpp)
 cw_target(cw_game)
 target_link_libraries(cw_game PUBLIC cw_platform)
