@@ -523,7 +523,7 @@ Vec2 tipReachX(const DragMyTool2D& tool, Vec2 tip) {
 TaskPanel makeTaskPanel(Engine& e, GameObject* canvas, const std::string& name,
                         const std::vector<std::string>& icons, float y) {
     TaskPanel t;
-    constexpr float kAwayY = 1180; // above the top edge
+    constexpr float kAwayY = 1450; // above the top edge of the tallest screen (9:21 shows y up to 1260)
     const Vec2 panelSize{1040, 190};
     t.panel = rect(e, canvas, name, {0, kAwayY}, panelSize);
     auto* bg = t.panel->addComponent<Image>();
