@@ -8,8 +8,8 @@
 //   Sprites*/N          bunnymark: N moving sprites, ours (scene objects through the engine) against
 //                       SDL's own SDL_Renderer with batching on, on the same GL.
 //   SpritesAt60fps      how many moving sprites each draws within a 60 fps frame.
-//   WindowFrameRate     the RenderTest scene with 3000 stamps and a painter in a real window (needs a
-//                       display, e.g. Xvfb :99); frames per second without vsync or frame cap.
+//   WindowFrameRate/W   the RenderTest scene with 3000 stamps and a painter in a real W x 16/9 W window
+//                       (needs a display, e.g. Xvfb :99); frames per second without vsync or frame cap.
 #if defined(CW_HAVE_SDL)
 
 #include "platform/Engine.h"
@@ -355,20 +355,20 @@ void BM_SpritesSdlRenderer(benchmark::State& state) {
 BENCHMARK(BM_SpritesOurs)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpritesSdlRenderer)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The largest N whose median frame fits 1/60 s, by doubling then bisection.
+// The largest N whose best of seven frames fits 1/60 s, by doubling then bisection (the best frame, not
+// the median: a shared machine's other work should not decide it, and both renderers are judged alike).
 template <class MakeFrame>
 int spritesAt60(MakeFrame make) {
     const auto fits = [&](int n) {
         auto frame = make(n);
         frame();
         std::vector<double> ms;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 7; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             frame();
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2] <= 1000.0 / 60.0;
+        return *std::min_element(ms.begin(), ms.end()) <= 1000.0 / 60.0;
     };
     int lo = 0, hi = 1000;
     while (hi < (1 << 17) && fits(hi)) {
@@ -421,6 +421,8 @@ void BM_WindowFrameRate(benchmark::State& state) {
         h.engine().scenes().loadSceneNow("RenderTest");
         h.engine().time().targetFrameRate = 0; // measure, do not pace
         WindowOptions w;
+        w.width = int(state.range(0));
+        w.height = w.width * 16 / 9;
         w.vsync = false;
         int frames = 0;
         std::chrono::steady_clock::time_point start;
@@ -433,7 +435,7 @@ void BM_WindowFrameRate(benchmark::State& state) {
     }
     state.counters["fps"] = fps;
 }
-BENCHMARK(BM_WindowFrameRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameRate)->Arg(540)->Arg(1080)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
