@@ -75,6 +75,17 @@ TEST_F(EngineInput, BackKeyReadsAsHeld) {
     EXPECT_FALSE(in.backKeyHeld());
 }
 
+TEST_F(EngineInput, BackKeyTappedBetweenTwoFramesIsStillSeen) {
+    // A quick tap of Escape: down and up arrive before the next frame.
+    h.setBackKey(true);
+    h.setBackKey(false);
+    h.step();
+    EXPECT_TRUE(in.backKeyHeld());
+    EXPECT_TRUE(in.backKeyPressed());
+    h.step();
+    EXPECT_FALSE(in.backKeyHeld());
+}
+
 TEST_F(EngineInput, ScreenOriginIsBottomLeftAndThePlayfieldAlwaysFits) {
     EXPECT_EQ(Vec2(-2.8125f, -5.0f), h.screenToWorld({0, 0}));
     EXPECT_EQ(Vec2(540, 1920), h.worldToScreen({0, 5}));

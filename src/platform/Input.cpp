@@ -26,7 +26,8 @@ void Input::beginFrame() {
     m_held = held || (m_down && m_up);
     m_heldAfter = held;
     m_backPrev = m_back;
-    m_back = m_backQueued;
+    m_back = m_backQueued || m_backLatched;
+    m_backLatched = false;
 }
 
 } // namespace cw

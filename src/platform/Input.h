@@ -18,7 +18,11 @@ class Input {
 public:
     // Back-end side: events arrive between frames.
     void queuePointer(PointerEvent::Kind kind, Vec2 screenPos) { m_queue.push_back({kind, screenPos}); }
-    void setBackKeyHeld(bool held) { m_backQueued = held; }
+    // A press released before the next frame still reads as held for that one frame.
+    void setBackKeyHeld(bool held) {
+        m_backQueued = held;
+        if (held) m_backLatched = true;
+    }
     void setScreenSize(Vec2 pixels) { m_screen = pixels; }
 
     // Game side.
@@ -41,7 +45,7 @@ private:
     Vec2 m_position{};
     Vec2 m_screen{1080, 1920};
     bool m_down = false, m_held = false, m_up = false, m_heldAfter = false;
-    bool m_back = false, m_backPrev = false, m_backQueued = false;
+    bool m_back = false, m_backPrev = false, m_backQueued = false, m_backLatched = false;
 };
 
 } // namespace cw
