@@ -20,6 +20,7 @@
 #include "shell/SavedState.h"
 
 #if CW_HAVE_SDL
+#include "platform/backend/sdl/RenderTestScene.h"
 #include "platform/backend/sdl/SdlApp.h"
 #include "platform/backend/sdl/SdlServices.h"
 #endif
@@ -48,12 +49,20 @@ fs::path defaultDataDir() {
     return fs::current_path() / "carwash-data";
 }
 
+// The game's scenes, plus the renderer's feature scene "RenderTest" where the renderer is built in.
+void registerAllScenes(cw::Engine& engine) {
+    registerScenes(engine);
+#if CW_HAVE_SDL
+    cw::registerRenderTestScene(engine);
+#endif
+}
+
 // The scene names this build knows, from a throwaway engine (no data folder involved).
 bool sceneExists(const std::string& name) {
     auto prefs = cw::makeMemoryPreferences();
     cw::HeadlessServices services;
     cw::Engine probe({prefs.get(), &services});
-    registerScenes(probe);
+    registerAllScenes(probe);
     return probe.scenes().hasScene(name);
 }
 
@@ -136,7 +145,7 @@ int main(int argc, char** argv) {
     cfg.audioOutput = window;
     cw::Engine engine(cfg);
     headlessServices.setClock(&engine.time().time);
-    registerScenes(engine);
+    registerAllScenes(engine);
     const std::string start = firstScene(engine, cl);
     if (!engine.scenes().loadSceneNow(start)) return fail("the scene \"" + start + "\" is not built yet");
 
