@@ -159,7 +159,8 @@ void GameController::onUpdate() {
         HeatGunTool->SetActiveFalse_ObjsAfterTaskComplete();
         HeatGunTool->hideProgressionbar();
         HeatGunTool->heatGunProcessDone();
-        if (Level_4) invoke("removeTheSticker", 0); // the sticker peel is a stage of its own
+        // The sticker peel belongs to the repair stages; called by name, it logs until they exist.
+        if (Level_4) invoke("removeTheSticker", 0);
         if (Level_6 && cleaningOptions_2nd) cleaningOptions_2nd->play("closeCleaningOptionAnim");
         invoke("heatGunFuctionalityDone", 1);
     } else if (toolLive(bodyFillerTool) && above(0.9f)) {
