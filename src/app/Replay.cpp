@@ -15,6 +15,13 @@ std::optional<ReplayEvent> parseReplayLine(const std::string& line, std::string&
         return std::nullopt;
     }
     e.frame = j["frame"].get<uint64_t>();
+    if (j.contains("time")) {
+        if (!j["time"].is_number() || j["time"].get<double>() < 0) {
+            error = "\"time\" must be a number of seconds";
+            return std::nullopt;
+        }
+        e.time = j["time"].get<double>();
+    }
     if (!j.contains("event") || !j["event"].is_string()) {
         error = "\"event\" must be a string";
         return std::nullopt;
@@ -69,6 +76,7 @@ std::optional<std::vector<ReplayEvent>> loadReplay(const std::string& path, std:
 std::string replayLine(const ReplayEvent& e) {
     nlohmann::json j;
     j["frame"] = e.frame;
+    if (e.time >= 0) j["time"] = e.time;
     j["event"] = e.event;
     if (e.event == "down" || e.event == "move" || e.event == "up") {
         j["x"] = e.x;
@@ -77,9 +85,10 @@ std::string replayLine(const ReplayEvent& e) {
     return j.dump();
 }
 
-void ReplayPlayer::feed(uint64_t frame, cw::Input& input) {
+void ReplayPlayer::feed(uint64_t frame, double frameTime, cw::Input& input) {
     const cw::Vec2 screen = input.screenSize();
-    while (m_next < m_events.size() && m_events[m_next].frame <= frame) {
+    auto due = [&](const ReplayEvent& e) { return e.time >= 0 ? e.time <= frameTime + 1e-6 : e.frame <= frame; };
+    while (m_next < m_events.size() && due(m_events[m_next])) {
         const ReplayEvent& e = m_events[m_next++];
         const cw::Vec2 p{e.x * screen.x, e.y * screen.y};
         if (e.event == "down") input.queuePointer(cw::PointerEvent::Kind::Down, p);
@@ -96,9 +105,9 @@ bool ReplayRecorder::open(const std::string& path, std::string& error) {
     return m_file != nullptr;
 }
 
-void ReplayRecorder::write(uint64_t frame, const char* event, cw::Vec2 pos, cw::Vec2 screen) {
+void ReplayRecorder::write(uint64_t frame, double time, const char* event, cw::Vec2 pos, cw::Vec2 screen) {
     if (!m_file) return;
-    ReplayEvent e{frame, event, screen.x > 0 ? pos.x / screen.x : 0, screen.y > 0 ? pos.y / screen.y : 0};
+    ReplayEvent e{frame, event, screen.x > 0 ? pos.x / screen.x : 0, screen.y > 0 ? pos.y / screen.y : 0, time};
     const std::string line = replayLine(e) + "\n";
     std::fwrite(line.data(), 1, line.size(), m_file);
     std::fflush(m_file);

@@ -1,8 +1,12 @@
 #pragma once
 // Pointer input recorded as JSON lines, one event per line:
-//   {"frame":12,"event":"down","x":0.52,"y":0.31}
-// `frame` counts from the start of the run; x and y are fractions of the screen (origin bottom-left),
-// so a recording replays at any window size. Events: "down", "move", "up", "back_down", "back_up".
+//   {"frame":12,"time":0.2,"event":"down","x":0.52,"y":0.31}
+// `frame` counts from the start of the run and `time` (optional) is the game clock of that frame in
+// seconds; x and y are fractions of the screen (origin bottom-left), so a recording replays at any
+// window size. An event with a time replays on the frame that reaches that game time; without a time it
+// replays on its frame. Recording and replaying step the game at the fixed 1/60 s in every mode, so a
+// play-through recorded in the window replays headless frame for frame.
+// Events: "down", "move", "up", "back_down", "back_up".
 #include "platform/Input.h"
 
 #include <cstdint>
@@ -15,6 +19,7 @@ struct ReplayEvent {
     uint64_t frame = 0;
     std::string event;
     float x = 0, y = 0;
+    double time = -1; // game clock, seconds; negative: not recorded
 };
 
 // Reads a whole script; on a malformed line returns nothing and says which line and why.
@@ -26,8 +31,8 @@ std::string replayLine(const ReplayEvent& e);
 class ReplayPlayer {
 public:
     explicit ReplayPlayer(std::vector<ReplayEvent> events) : m_events(std::move(events)) {}
-    // Queues the events of `frame`; screen is the current screen size in pixels.
-    void feed(uint64_t frame, cw::Input& input);
+    // Queues the events due on the coming frame: its number, and the game time it will reach.
+    void feed(uint64_t frame, double frameTime, cw::Input& input);
     bool finished() const { return m_next >= m_events.size(); }
 
 private:
@@ -39,7 +44,7 @@ private:
 class ReplayRecorder {
 public:
     bool open(const std::string& path, std::string& error);
-    void write(uint64_t frame, const char* event, cw::Vec2 screenPos, cw::Vec2 screenSize);
+    void write(uint64_t frame, double time, const char* event, cw::Vec2 screenPos, cw::Vec2 screenSize);
     ~ReplayRecorder();
 
 private:

@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     uint64_t frame = 0;
     auto recordFrame = [&] {
         for (const auto& e : engine.input().frameEvents())
-            recorder.write(frame, e.kind == cw::PointerEvent::Kind::Down ? "down"
+            recorder.write(frame, engine.time().time, e.kind == cw::PointerEvent::Kind::Down ? "down"
                                   : e.kind == cw::PointerEvent::Kind::Up ? "up" : "move",
                            e.position, engine.input().screenSize());
     };
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
         target->attach(engine);
         while (engine.time().time + 1e-6 < cl.at) {
             if (bot) bot->beforeFrame();
-            if (player) player->feed(frame, engine.input());
+            if (player) player->feed(frame, engine.time().time + kFixedStep * engine.time().timeScale, engine.input());
             engine.step(kFixedStep);
             ++frame;
         }
@@ -183,9 +183,11 @@ int main(int argc, char** argv) {
         cw::WindowOptions opts;
         opts.width = cl.width;
         opts.height = cl.height;
+        // Recordings and replays step the game like the headless mode does, so they replay exactly.
+        if (player || !cl.record.empty()) opts.fixedStep = kFixedStep;
         // The first frame's input comes before the loop's first step.
         if (bot) bot->beforeFrame();
-        if (player) player->feed(frame, engine.input());
+        if (player) player->feed(frame, engine.time().time + kFixedStep, engine.input());
         const int code = cw::runWindow(engine, opts, [&] {
             recordFrame();
             ++frame;
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
                 bot->beforeFrame();
                 if (bot->status() != AutoplayBot::Status::Running) return false;
             }
-            if (player) player->feed(frame, engine.input());
+            if (player) player->feed(frame, engine.time().time + engine.time().deltaTime, engine.input());
             return true;
         });
         return bot ? botResult() : code;
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
             if (bot->status() != AutoplayBot::Status::Running) break;
         }
         if (player) {
-            player->feed(frame, engine.input());
+            player->feed(frame, engine.time().time + kFixedStep * engine.time().timeScale, engine.input());
             if (player->finished() && cl.seconds <= 0) {
                 engine.step(kFixedStep);
                 break;

@@ -385,7 +385,7 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
             const Uint64 now = SDL_GetPerformanceCounter();
             const float dt = float(double(now - last) / double(freq));
             last = now;
-            engine.step(dt);
+            engine.step(options.fixedStep > 0 ? options.fixedStep : dt);
 
             if (minimised) {
                 SDL_Delay(16); // nothing to show; do not spin

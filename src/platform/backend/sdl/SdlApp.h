@@ -32,6 +32,9 @@ struct WindowOptions {
     bool vsync = true;
     bool resizable = true;
     std::string assetsDir; // empty: findAssetsDir()
+    // > 0: every frame advances the game by this many seconds instead of the real frame time, so a
+    // recorded or replayed play-through runs exactly as it does headless (at 60 fps it is real time).
+    float fixedStep = 0;
 };
 
 // "WxH" (e.g. "540x960") -> width, height. False for anything else or a non-positive size.
