@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <variant>
 
 namespace cw {
@@ -55,6 +56,7 @@ bool decode(const std::string& text, Value& out) {
     }
 }
 
+// Reads come from the typed in-memory store; every write also goes through to the backing.
 class WebPreferences final : public Preferences {
 public:
     WebPreferences(std::unique_ptr<KeyValueBacking> backing, std::string prefix)
@@ -62,23 +64,16 @@ public:
         for (auto& [key, text] : m_backing->loadAll()) {
             if (key.size() <= m_prefix.size() || key.compare(0, m_prefix.size(), m_prefix) != 0) continue;
             Value v;
-            if (decode(text, v)) m_values.emplace(key.substr(m_prefix.size()), std::move(v));
+            if (decode(text, v)) remember(key.substr(m_prefix.size()), v);
         }
     }
 
-    int getInt(std::string_view key, int fallback) const override {
-        const int* v = find<int>(key);
-        return v ? *v : fallback;
-    }
-    float getFloat(std::string_view key, float fallback) const override {
-        const float* v = find<float>(key);
-        return v ? *v : fallback;
-    }
+    int getInt(std::string_view key, int fallback) const override { return m_cache->getInt(key, fallback); }
+    float getFloat(std::string_view key, float fallback) const override { return m_cache->getFloat(key, fallback); }
     std::string getString(std::string_view key, std::string_view fallback) const override {
-        const std::string* v = find<std::string>(key);
-        return v ? *v : std::string(fallback);
+        return m_cache->getString(key, fallback);
     }
-    bool hasKey(std::string_view key) const override { return m_values.find(key) != m_values.end(); }
+    bool hasKey(std::string_view key) const override { return m_cache->hasKey(key); }
 
     void setInt(std::string_view key, int value) override { put(key, Value(value)); }
     void setFloat(std::string_view key, float value) override { put(key, Value(value)); }
@@ -87,35 +82,39 @@ public:
     }
 
     void deleteKey(std::string_view key) override {
-        auto it = m_values.find(key);
-        if (it == m_values.end()) return;
-        m_backing->remove(m_prefix + it->first);
-        m_values.erase(it);
+        auto it = m_keys.find(key);
+        if (it == m_keys.end()) return;
+        m_backing->remove(m_prefix + *it);
+        m_cache->deleteKey(key);
+        m_keys.erase(it);
     }
     void deleteAll() override {
-        for (const auto& [key, value] : m_values)
-            m_backing->remove(m_prefix + key);
-        m_values.clear();
+        for (const auto& key : m_keys) m_backing->remove(m_prefix + key);
+        m_cache->deleteAll();
+        m_keys.clear();
     }
 
 private:
-    template <class T> const T* find(std::string_view key) const {
-        auto it = m_values.find(key);
-        return it == m_values.end() ? nullptr : std::get_if<T>(&it->second);
+    void remember(const std::string& key, const Value& v) {
+        if (const int* i = std::get_if<int>(&v)) m_cache->setInt(key, *i);
+        else if (const float* f = std::get_if<float>(&v)) m_cache->setFloat(key, *f);
+        else m_cache->setString(key, std::get<std::string>(v));
+        m_keys.insert(key);
     }
 
-    void put(std::string_view key, Value v) {
-        std::string name(key);
+    void put(std::string_view key, const Value& v) {
+        const std::string name(key);
         if (!m_backing->put(m_prefix + name, encode(v)) && !m_warned) {
             m_warned = true;
             logWarning("preferences: browser storage refused a write; progress is kept for this visit only");
         }
-        m_values.insert_or_assign(std::move(name), std::move(v));
+        remember(name, v);
     }
 
     std::unique_ptr<KeyValueBacking> m_backing;
     std::string m_prefix;
-    std::map<std::string, Value, std::less<>> m_values;
+    std::unique_ptr<Preferences> m_cache = makeMemoryPreferences();
+    std::set<std::string, std::less<>> m_keys; // the keys this store has written or read, for deleteAll
     bool m_warned = false;
 };
 
