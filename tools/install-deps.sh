@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
   libstb-dev nlohmann-json3-dev
   librsvg2-bin fonts-wqy-microhei

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "platform/Http.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -8,10 +10,13 @@ const char* usageText() {
     return "usage: carwash [--headless] [--autoplay] [--levels N] [--scene NAME] [--size WxH]\n"
            "               [--screenshot FILE.png [--at SECONDS]] [--events FILE] [--script FILE]\n"
            "               [--record FILE] [--seed N] [--data-dir DIR] [--log FILE] [--seconds S]\n"
+           "               [--remote-config URL]\n"
            "  (no mode)     open the game window\n"
            "  --headless    run without a window at a fixed time step, as fast as the machine allows\n"
            "  --autoplay    a bot plays the level(s) as a person would; exit 0 once done, 1 if play stalls\n"
-           "  --screenshot  render one frame offscreen after --at seconds of game time and exit\n";
+           "  --screenshot  render one frame offscreen after --at seconds of game time and exit\n"
+           "  --remote-config  where the remote ad settings come from (http:// or https://; overrides\n"
+           "                the data folder's config.json)\n";
 }
 
 namespace {
@@ -48,6 +53,13 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
         else if (a == "--record") { if (!value(c.record)) return std::nullopt; }
         else if (a == "--data-dir") { if (!value(c.dataDir)) return std::nullopt; }
         else if (a == "--log") { if (!value(c.logFile)) return std::nullopt; }
+        else if (a == "--remote-config") {
+            if (!value(c.remoteConfig)) return std::nullopt;
+            if (!cw::isHttpUrl(c.remoteConfig)) {
+                error = "--remote-config needs an http:// or https:// URL, not \"" + c.remoteConfig + "\"";
+                return std::nullopt;
+            }
+        }
         else if (a == "--at" || a == "--seconds") {
             if (!value(v)) return std::nullopt;
             if (!parseNumber(v, d) || d < 0 || d > 36000) {

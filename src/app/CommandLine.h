@@ -15,6 +15,7 @@ struct CommandLine {
     std::string record;     // where to record pointer input
     std::string dataDir;    // preferences and event log; empty: the user's data folder
     std::string logFile;
+    std::string remoteConfig; // http(s) URL of the remote settings document; empty: config.json's
     std::optional<unsigned long long> seed;
     int levels = 1;
     float seconds = 0; // headless without a bot or script: how long to run

@@ -9,10 +9,12 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Replay.h"
+#include "ads/AdsConfig.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
+#include "platform/backend/common/CurlHttpClient.h"
 #include "platform/backend/common/SqlitePreferences.h"
 #include "platform/backend/headless/HeadlessServices.h"
 #include "scenes/Scenes.h"
@@ -28,6 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -70,6 +74,30 @@ std::string firstScene(cw::Engine& engine, const CommandLine& cl) {
     if (!cl.scene.empty()) return cl.scene;
     if (engine.scenes().hasScene(SavedState::kMainMenuScene)) return SavedState::kMainMenuScene;
     return SavedState::sceneForLevelIndex(engine.prefs().getInt(keys::kCurrentLevel));
+}
+
+// The ad package's configuration: config.json beside the preferences (optional), then the command line.
+bool loadAdsConfig(const fs::path& file, const CommandLine& cl, std::string& error) {
+    AdsConfig config;
+    std::error_code ec;
+    if (fs::exists(file, ec)) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            error = "cannot read " + file.string();
+            return false;
+        }
+        auto parsed = AdsConfig::parse(text.str(), error);
+        if (!parsed) {
+            error = file.string() + ": " + error;
+            return false;
+        }
+        config = std::move(*parsed);
+    }
+    if (!cl.remoteConfig.empty()) config.remoteConfigUrl = cl.remoteConfig;
+    AdsConfig::current() = std::move(config);
+    return true;
 }
 
 struct LogFile {
@@ -123,6 +151,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "[%s] %.*s\n", cw::logLevelName(level), int(text.size()), text.data());
     });
     const fs::path dataDir = cl.dataDir.empty() ? defaultDataDir() : fs::path(cl.dataDir);
+    if (!loadAdsConfig(dataDir / "config.json", cl, error)) return fail(error);
     auto prefs = cw::openSqlitePreferences(dataDir, &error);
     if (!prefs) return fail(error);
     if (!AnalyticsManager::addFileSink((dataDir / "events.jsonl").string(), &error)) return fail(error);
@@ -144,6 +173,8 @@ int main(int argc, char** argv) {
     cfg.seed = cl.seed.value_or(window ? uint64_t(std::random_device{}()) : 0x5eedu);
     cfg.audioOutput = window;
     cw::Engine engine(cfg);
+    cw::CurlHttpClient http(engine.dispatcher()); // destroyed before the engine and its dispatcher
+    engine.setHttp(&http);
     headlessServices.setClock(&engine.time().time);
     registerAllScenes(engine);
     const std::string start = firstScene(engine, cl);

@@ -1,6 +1,7 @@
 // GameController: the intro screen, the car rolling in and onto the ramp, the first task, the wheel
 // spin-up, the car out and back for washing, and the level completion sequence.
 #include "director/GameController.h"
+#include "ads/ABTest_Script.h"
 
 #include "platform/SceneManager.h"
 #include "platform/tween/Tweens.h"
@@ -115,7 +116,7 @@ void GameController::showAcceptBtn() {
 
 // 3. Accept: the level starts.
 void GameController::ACCEPT_BTN_FUN() {
-    // The interstitial scheme is settled by the A/B switch of the ad package; without it nothing changes.
+    ABTest_Script::GetRemoteConfig_IsFixOrTimerAds(); // settles the interstitial scheme
     AnalyticsManager::reportLevelEvent({"Play_Btn_Clicked"});
     hapticPulse();
     if (canvas()) canvas()->playClickSound();

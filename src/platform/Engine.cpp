@@ -25,7 +25,7 @@ Engine& Engine::current() {
 bool Engine::hasCurrent() { return g_current != nullptr; }
 
 Engine::Engine(EngineConfig config)
-    : m_random(config.seed), m_prefs(config.preferences), m_services(config.services) {
+    : m_random(config.seed), m_prefs(config.preferences), m_services(config.services), m_http(config.http) {
     if (!m_prefs || !m_services) detail::nullRefAbort("Engine configuration (preferences and services are required)");
     g_current = this;
     m_physics = std::make_unique<Physics2D>(*this);
@@ -255,6 +255,7 @@ void Engine::step(float realSeconds) {
     m_tweens.beginFrame(frame);
 
     m_input.beginFrame();
+    m_dispatcher.drain();
     m_ui->processPointer();
     runStarts();
     m_physics->step(m_time.deltaTime);

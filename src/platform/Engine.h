@@ -2,7 +2,7 @@
 // The engine: owns the scene graph, the clocks, the input model, the frame loop and every subsystem.
 //
 // One frame (step), in this order:
-//   1. read input, then UI pointer events (buttons, pointer handlers)
+//   1. read input, then work posted to the main thread (dispatcher), then UI pointer events
 //   2. first-frame callbacks (onStart) of behaviours that have not started, in creation order
 //   3. 2D physics: rigid bodies advance
 //   4. frame updates (onUpdate), in creation order
@@ -16,6 +16,7 @@
 //  12. render (the back-end draws after step returns)
 // Any callback may create, destroy, activate or deactivate anything: each phase works on a snapshot and
 // re-checks liveness, and destruction only happens in phase 10.
+#include "platform/Dispatcher.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Preferences.h"
@@ -42,6 +43,7 @@ class AudioSystem;
 class SceneManager;
 class UiSystem;
 class Camera;
+class HttpClient;
 
 // A scene object template: builds a fresh object (with its children and components) under `parent`.
 using Prefab = std::function<GameObject*(Engine&, GameObject* parent)>;
@@ -49,6 +51,7 @@ using Prefab = std::function<GameObject*(Engine&, GameObject* parent)>;
 struct EngineConfig {
     Preferences* preferences = nullptr; // required; owned by the caller
     Services* services = nullptr;       // required; owned by the caller
+    HttpClient* http = nullptr;         // optional; owned by the caller (none: every fetch fails)
     uint64_t seed = 0x5eed;
     bool audioOutput = false; // false: audio sources keep their state without producing samples
 };
@@ -105,6 +108,10 @@ public:
     TweenManager& tweens() { return m_tweens; }
     Preferences& prefs() { return *m_prefs; }
     Services& services() { return *m_services; }
+    // Work from other threads reaches the game through here (drained in phase 1 of every frame).
+    MainThreadDispatcher& dispatcher() { return m_dispatcher; }
+    HttpClient* http() { return m_http; }
+    void setHttp(HttpClient* http) { m_http = http; }
     Physics2D& physics() { return *m_physics; }
     AnimatorSystem& animators() { return *m_animators; }
     ParticleSystemRegistry& particles() { return *m_particles; }
@@ -162,6 +169,8 @@ private:
     TweenManager m_tweens;
     Preferences* m_prefs;
     Services* m_services;
+    HttpClient* m_http = nullptr;
+    MainThreadDispatcher m_dispatcher;
     std::unique_ptr<Physics2D> m_physics;
     std::unique_ptr<AnimatorSystem> m_animators;
     std::unique_ptr<ParticleSystemRegistry> m_particles;
