@@ -15,12 +15,12 @@
 #include "platform/Engine.h"
 #include "platform/SceneManager.h"
 #include "platform/Sprite.h"
+#include "platform/backend/gl/AssetLoader.h"
 #include "platform/backend/headless/Harness.h"
-#include "platform/backend/sdl/AssetLoader.h"
-#include "platform/backend/sdl/RenderTestScene.h"
 #include "platform/backend/sdl/SdlApp.h"
 #include "platform/tween/Tweens.h"
 #include "platform/ui/Ui.h"
+#include "scenes/RenderTest.h"
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
@@ -414,11 +414,11 @@ void BM_WindowFrameRate(benchmark::State& state) {
     double fps = 0;
     for (auto _ : state) {
         Harness h;
-        RenderTestOptions o;
+        scenes::RenderTestOptions o;
         o.stamps = 3000;
         o.painting = true;
-        registerRenderTestScene(h.engine(), o);
-        h.engine().scenes().loadSceneNow("RenderTest");
+        scenes::registerRenderTestScene(h.engine(), o);
+        h.engine().scenes().loadSceneNow(scenes::kRenderTest);
         h.engine().time().targetFrameRate = 0; // measure, do not pace
         WindowOptions w;
         w.width = int(state.range(0));

@@ -5,7 +5,8 @@
 #   - in a native tree, the `web` target configures and builds a nested emscripten tree (build/wasm) with
 #     the native atlaspack, so `cmake --build --preset release --target web` is all it takes;
 #   - in that emscripten tree (EMSCRIPTEN set), the engine, the game, the renderer shared with the desktop
-#     (render/ plus the GL ES 3 replay, which is WebGL2-clean) and the web back-end link into carwash.js.
+#     (render/ plus backend/gl, the GL ES 3 replay, which is WebGL2-clean) and the web back-end link into
+#     carwash.js.
 # emcc needs node's acorn: Debian ships it in /usr/share/nodejs (package node-acorn), hence NODE_PATH.
 
 set(CW_WEB_OUTPUT_DIR "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Where the browser build puts the page")
@@ -65,16 +66,17 @@ add_library(cw_game STATIC ${CW_GAME_SOURCES} ${PROJECT_SOURCE_DIR}/src/game_anc
 cw_target(cw_game)
 target_link_libraries(cw_game PUBLIC cw_platform)
 
-# The renderer shared with the desktop and the web back-end.
+# The renderer shared with the desktop (src/platform/backend/gl), and the web back-end over it.
+file(GLOB CW_GL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/backend/gl/*.cpp)
+add_library(cw_backend_gl STATIC ${CW_GL_SOURCES})
+cw_target(cw_backend_gl)
+target_compile_definitions(cw_backend_gl PRIVATE CW_GL_ASSETS_DIR="/assets")
+target_link_libraries(cw_backend_gl PUBLIC cw_platform)
+
 file(GLOB CW_WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/backend/web/*.cpp)
-add_library(cw_backend_web STATIC ${CW_WEB_SOURCES}
-            ${PROJECT_SOURCE_DIR}/src/platform/backend/sdl/Renderer.cpp
-            ${PROJECT_SOURCE_DIR}/src/platform/backend/sdl/GlRenderer.cpp
-            ${PROJECT_SOURCE_DIR}/src/platform/backend/sdl/AssetLoader.cpp
-            ${PROJECT_SOURCE_DIR}/src/platform/backend/sdl/SdfFont.cpp)
+add_library(cw_backend_web STATIC ${CW_WEB_SOURCES})
 cw_target(cw_backend_web)
-target_compile_definitions(cw_backend_web PRIVATE CW_SDL_ASSETS_DIR="/assets")
-target_link_libraries(cw_backend_web PUBLIC cw_platform)
+target_link_libraries(cw_backend_web PUBLIC cw_platform cw_backend_gl)
 
 # Art: the atlas at 1 texel per reference-canvas unit (a 1080-pixel-wide phone sees it 1:1; the desktop
 # uses 1.5), the font cut down to the characters the game can show.

@@ -17,12 +17,12 @@
 #include "platform/backend/common/CurlHttpClient.h"
 #include "platform/backend/common/SqlitePreferences.h"
 #include "platform/backend/headless/HeadlessServices.h"
+#include "scenes/RenderTest.h"
 #include "scenes/Scenes.h"
 #include "shell/AnalyticsManager.h"
 #include "shell/SavedState.h"
 
 #if CW_HAVE_SDL
-#include "platform/backend/sdl/RenderTestScene.h"
 #include "platform/backend/sdl/SdlApp.h"
 #include "platform/backend/sdl/SdlServices.h"
 #endif
@@ -57,7 +57,7 @@ fs::path defaultDataDir() {
 void registerAllScenes(cw::Engine& engine) {
     registerScenes(engine);
 #if CW_HAVE_SDL
-    cw::registerRenderTestScene(engine);
+    scenes::registerRenderTestScene(engine);
 #endif
 }
 

@@ -10,7 +10,7 @@
 // Does not: create the engine or its services (the app does; use SdlServices for the window), parse the
 // command line, or run without a display (displayAvailable() says; use the headless harness or
 // renderScreenshot()).
-#include "platform/backend/sdl/Renderer.h"
+#include "platform/backend/gl/Renderer.h"
 
 #include <cstdint>
 #include <functional>

@@ -10,7 +10,7 @@
 // and the page's hooks: the first frame, an error message, the analytics events.
 // Does not: build the page (index.html next to this file does), create the engine or its services (the
 // web entry point does), or run more than one loop per page.
-#include "platform/backend/sdl/Renderer.h"
+#include "platform/backend/gl/Renderer.h"
 
 #include <functional>
 #include <string>

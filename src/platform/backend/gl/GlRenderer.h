@@ -4,7 +4,8 @@
 // Implements: a shader program per shade mode, one streamed vertex and index buffer per frame, the
 // sprite-sheet and glyph pages as textures (uploaded when their version moves), the stamp-cache render
 // textures, premultiplied and MAX blending, stencil and scissor per batch.
-// Does not: create the context (SdlApp does), read any GL state back, or draw anything not in the list.
+// Does not: create the context (the SDL and web back-ends do), read any GL state back, or draw anything
+// not in the list.
 //
 // GL state: the renderer keeps its own copy of every state it sets and only issues calls that change
 // something. At the end of draw() every state it touched is back at GL's initial value (program, vertex

@@ -1,9 +1,10 @@
 #pragma once
-// The desktop renderer: the scene drawer (render/SceneDrawer.h) over the GL ES 3 replay (GlRenderer.h),
-// with the atlas and the font of the art pipeline.
+// The renderer of the desktop and the browser: the scene drawer (render/SceneDrawer.h) over the GL ES 3
+// replay (GlRenderer.h), with the atlas and the font of the art pipeline.
 //
 // Implements: loading the assets, building and drawing one frame of an engine's scene into a framebuffer.
-// Does not: own the GL context or the window (SdlApp.h does), step the engine, or present the frame.
+// Does not: own the GL context or the window (the SDL and web back-ends do), step the engine, or present
+// the frame.
 #include "platform/render/SceneDrawer.h"
 
 #include <memory>

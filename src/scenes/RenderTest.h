@@ -4,11 +4,11 @@
 // layer hidden inside the stamps, a paint layer shown only inside them), horizontal, vertical and
 // radial fills, nine-slice panels, text with the CJK level box "关卡 7", outlined and bold text,
 // particles, a rect mask (scissor), a shaped mask (stencil), a canvas group at half alpha and a button.
-#include <string>
+#include "platform/Engine.h"
 
-namespace cw {
+namespace scenes {
 
-class Engine;
+inline constexpr const char* kRenderTest = "RenderTest";
 
 struct RenderTestOptions {
     int stamps = 48;       // settled reveal stamps laid on the car at build time
@@ -17,6 +17,6 @@ struct RenderTestOptions {
 };
 
 // Registers the scene under the name "RenderTest".
-void registerRenderTestScene(Engine& engine, const RenderTestOptions& options = {});
+void registerRenderTestScene(cw::Engine& engine, const RenderTestOptions& options = {});
 
-} // namespace cw
+} // namespace scenes

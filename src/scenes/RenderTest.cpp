@@ -1,4 +1,4 @@
-#include "platform/backend/sdl/RenderTestScene.h"
+#include "scenes/RenderTest.h"
 
 #include "platform/Engine.h"
 #include "platform/Particles.h"
@@ -9,7 +9,9 @@
 
 #include <cmath>
 
-namespace cw {
+using namespace cw;
+
+namespace scenes {
 
 namespace {
 
@@ -215,7 +217,7 @@ void buildUi(Engine& e, GameObject* canvas) {
 } // namespace
 
 void registerRenderTestScene(Engine& engine, const RenderTestOptions& options) {
-    engine.scenes().registerScene("RenderTest", [options](Engine& e) {
+    engine.scenes().registerScene(kRenderTest, [options](Engine& e) {
         buildWorld(e);
         GameObject* canvas = e.createRect("RenderTestCanvas");
         canvas->setSizeDelta({Canvas::kReferenceWidth, Canvas::kReferenceHeight});
@@ -226,4 +228,4 @@ void registerRenderTestScene(Engine& engine, const RenderTestOptions& options) {
     });
 }
 
-} // namespace cw
+} // namespace scenes

@@ -1,7 +1,7 @@
-#include "platform/backend/sdl/GlRenderer.h"
+#include "platform/backend/gl/GlRenderer.h"
 
 #include "platform/Log.h"
-#include "platform/backend/sdl/SdfFont.h"
+#include "platform/backend/gl/SdfFont.h"
 #include "platform/render/SpriteSheet.h"
 
 #include <GLES3/gl3.h>

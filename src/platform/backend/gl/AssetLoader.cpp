@@ -1,4 +1,4 @@
-#include "platform/backend/sdl/AssetLoader.h"
+#include "platform/backend/gl/AssetLoader.h"
 
 #include "platform/Log.h"
 
@@ -41,8 +41,8 @@ bool holdsAtlas(const std::string& dir) { return !dir.empty() && fileExists(dir 
 std::string findAssetsDir(const std::string& preferred) {
     if (holdsAtlas(preferred)) return preferred;
     if (const char* env = std::getenv("CW_ASSETS_DIR"); env && holdsAtlas(env)) return env;
-#ifdef CW_SDL_ASSETS_DIR
-    if (holdsAtlas(CW_SDL_ASSETS_DIR)) return CW_SDL_ASSETS_DIR;
+#ifdef CW_GL_ASSETS_DIR
+    if (holdsAtlas(CW_GL_ASSETS_DIR)) return CW_GL_ASSETS_DIR;
 #endif
     if (const char* build = std::getenv("CW_BUILD_DIR"); build && holdsAtlas(std::string(build) + "/assets"))
         return std::string(build) + "/assets";

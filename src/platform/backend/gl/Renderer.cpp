@@ -1,9 +1,9 @@
-#include "platform/backend/sdl/Renderer.h"
+#include "platform/backend/gl/Renderer.h"
 
 #include "platform/Log.h"
-#include "platform/backend/sdl/AssetLoader.h"
-#include "platform/backend/sdl/GlRenderer.h"
-#include "platform/backend/sdl/SdfFont.h"
+#include "platform/backend/gl/AssetLoader.h"
+#include "platform/backend/gl/GlRenderer.h"
+#include "platform/backend/gl/SdfFont.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/backend/sdl/SdfFont.h"
+#include "platform/backend/gl/SdfFont.h"
 
 #include <cstring>
 #include <unordered_map>
