@@ -62,7 +62,7 @@ include_directories(SYSTEM "${host_include}")
 target_include_directories(cw_platform SYSTEM PRIVATE "${host_include}")
 
 # The game: the same sources as the native tree (CW_GAME_SOURCES, globbed in the top CMakeLists.txt).
-add_library(cw_game STATIC ${CW_GAME_SOURCES} ${PROJECT_SOURCE_DIR}/src/game_anchor.cpp)
+add_library(cw_game STATIC ${CW_GAME_SOURCES})
 cw_target(cw_game)
 target_link_libraries(cw_game PUBLIC cw_platform)
 

@@ -631,7 +631,8 @@ TEST_F(SqlitePreferences, LockedFileIsNotMovedAside) {
 
     LogCapture log;
     std::string error;
-    EXPECT_EQ(cw::openSqlitePreferences(dataDir(), &error), nullptr); // after the busy timeout
+    // A short busy timeout keeps the test quick; the game waits the default two seconds.
+    EXPECT_EQ(cw::openSqlitePreferences(dataDir(), &error, std::chrono::milliseconds(20)), nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(filesStartingWith(dataDir(), "preferences.db.corrupt-").empty());
 

@@ -1,8 +1,8 @@
 // GameController: data, creation, first frame, the frame update and the task progress model.
 //
 //   1. creation and first frame
-//   2. task progress: UpdateMyProgressBar, bar smoothing
-//   3. completion rows, in the order they are checked
+//   2. task progress: UpdateMyProgressBar, row selection, the shared completion step
+//   3. frame update: bar smoothing, then the completion rows in the order they are checked
 #include "director/GameController.h"
 
 #include "platform/Log.h"

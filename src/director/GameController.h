@@ -3,7 +3,7 @@
 // effect and sound of the level, moves the current task's progress bar and detects each task's completion.
 //
 // Sections (one unit each):
-//   GameController.cpp   data, first frame, frame update, task progress (bar smoothing, completion rows)
+//   GameController.cpp   data, first frame, task progress, frame update (bar smoothing, completion rows)
 //   IntroOutro.cpp       intro screen, car into the level, wheel spin-up, car out and back, level completion
 //   WashingStages.cpp    washing stages and the drive-off
 #include "platform/Animator.h"

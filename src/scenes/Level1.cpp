@@ -24,8 +24,9 @@ void buildLevel1(Engine& e) {
     gc->Level_1 = true;
     gc->isWashingOnStart = true;
     gc->isRimsChanging = false;
-    // Drag speed is world units per 0.02 s; at a brisk drag (about 3 world units per second) the bar
-    // then follows its target at roughly 0.75 per second.
+    // Drag speed is the tool's move this frame over deltaTime (0.02, not the frame time), so the bar's pace
+    // depends on the frame rate: at 60 fps a brisk drag (about 3 world units per second) moves the bar
+    // towards its target at roughly 0.75 per second.
     gc->deltaTime = 0.02f;
     gc->fillerSpeed = 0.3f;
     gc->fillerSpeedWhenDiffNegative = 0.2f;

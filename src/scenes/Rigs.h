@@ -54,7 +54,8 @@ inline constexpr int kTool = 20;
 
 inline constexpr float kCanvasPerWorld = cw::Canvas::kUnitsPerWorldUnit; // 192
 
-// The car's body pivot in the playfield with the ramp up (README: tyres then stand on the deck).
+// The car's body pivot in the playfield with the ramp up (assets/art/README.md: the tyres then stand on
+// the deck).
 inline constexpr cw::Vec2 kCarPivot{0, 15};
 // The ramp's travel: `CarRamp` anchored Y 0 is up, -100 is down.
 inline constexpr float kRampUpY = 0;

@@ -90,7 +90,8 @@ struct Inspection {
 
 class SqlitePreferences final : public Preferences {
 public:
-    explicit SqlitePreferences(fs::path file) : file_(std::move(file)), cache_(makeMemoryPreferences()) {}
+    SqlitePreferences(fs::path file, std::chrono::milliseconds busyTimeout)
+        : file_(std::move(file)), busyTimeout_(busyTimeout), cache_(makeMemoryPreferences()) {}
 
     // Opens the file; on failure sets error to one sentence.
     bool open(std::string& error);
@@ -197,6 +198,7 @@ private:
     }
 
     fs::path file_;
+    std::chrono::milliseconds busyTimeout_;
     DbPtr db_; // declared before the statements so it is closed after them
     StmtPtr upsert_;
     StmtPtr delete_;
@@ -222,7 +224,7 @@ bool SqlitePreferences::open(std::string& error) {
         return false;
     }
     sqlite3_extended_result_codes(db_.get(), 1);
-    sqlite3_busy_timeout(db_.get(), 2000);
+    sqlite3_busy_timeout(db_.get(), int(busyTimeout_.count()));
 #ifdef SQLITE_DBCONFIG_DEFENSIVE
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 #endif
@@ -383,7 +385,8 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
 
 } // namespace
 
-std::unique_ptr<Preferences> openSqlitePreferences(const std::filesystem::path& dataDir, std::string* error) {
+std::unique_ptr<Preferences> openSqlitePreferences(const std::filesystem::path& dataDir, std::string* error,
+                                                   std::chrono::milliseconds busyTimeout) {
     std::string message;
     auto fail = [&]() -> std::unique_ptr<Preferences> {
         if (error) *error = std::move(message);
@@ -403,7 +406,7 @@ std::unique_ptr<Preferences> openSqlitePreferences(const std::filesystem::path& 
         return fail();
     }
 
-    auto store = std::make_unique<SqlitePreferences>(dir / kFileName);
+    auto store = std::make_unique<SqlitePreferences>(dir / kFileName, busyTimeout);
     if (!store->open(message)) return fail();
     Inspection inspection = store->inspect();
 

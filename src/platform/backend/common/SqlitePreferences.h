@@ -13,16 +13,22 @@
 // Single-threaded: use one instance from one thread. Don't open two stores on the same folder.
 #include "platform/Preferences.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace cw {
 
+// How long a statement waits for another connection's lock on the file before it gives up.
+inline constexpr std::chrono::milliseconds kDefaultPreferencesBusyTimeout{2000};
+
 // Opens or creates <dataDir>/preferences.db, creating dataDir if needed. Returns nullptr if the folder
-// cannot be created, or the file cannot be opened or written; *error (if given) is then set to one
-// sentence saying why, and nothing already on disk has been changed.
-std::unique_ptr<Preferences> openSqlitePreferences(const std::filesystem::path& dataDir,
-                                                   std::string* error = nullptr);
+// cannot be created, or the file cannot be opened or written (also when another process keeps it locked
+// for longer than busyTimeout); *error (if given) is then set to one sentence saying why, and nothing
+// already on disk has been changed.
+std::unique_ptr<Preferences>
+openSqlitePreferences(const std::filesystem::path& dataDir, std::string* error = nullptr,
+                      std::chrono::milliseconds busyTimeout = kDefaultPreferencesBusyTimeout);
 
 } // namespace cw
