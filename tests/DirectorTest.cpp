@@ -232,3 +232,21 @@ TEST(AnalyticsPayload, AnEmptyListSendsNothingAndLevelEventsCarryTheLevelNumber)
     EXPECT_EQ(line["type"], "GameDataProduction");
     EXPECT_EQ(line["payload"], R"({"LEVEL_8":"Play_Btn_Clicked"})");
 }
+
+TEST(AnalyticsHistory, KeepsOnlyTheLatestEventsWhileTheSinksSeeThemAll) {
+    AnalyticsManager::clearHistory();
+    AnalyticsManager::clearSinks();
+    size_t heard = 0;
+    AnalyticsManager::addListener([&](const AnalyticsEvent&) { ++heard; });
+    const size_t total = AnalyticsManager::kHistoryCapacity + 3;
+    for (size_t i = 0; i < total; ++i)
+        AnalyticsManager::ReportCustomEvent(AnalyticsType::Extras, {std::to_string(i)});
+    AnalyticsManager::clearSinks();
+
+    EXPECT_EQ(heard, total);
+    const auto& kept = AnalyticsManager::history();
+    ASSERT_EQ(kept.size(), AnalyticsManager::kHistoryCapacity);
+    EXPECT_EQ(kept.front().data[0], "3"); // the three oldest were dropped, in order
+    EXPECT_EQ(kept.back().data[0], std::to_string(total - 1));
+    AnalyticsManager::clearHistory();
+}

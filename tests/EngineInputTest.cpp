@@ -112,7 +112,8 @@ TEST_F(EngineInput, HarnessRecordsHapticPulsesUrlsAndLogLines) {
     ASSERT_EQ(1u, pulses.size());
     EXPECT_EQ(40, pulses[0].milliseconds);
     EXPECT_NEAR(e.time().time, pulses[0].atGameTime, 1e-9) << "stamped with the game clock";
-    EXPECT_EQ(std::vector<std::string>{"https://example.org/privacy"}, h.services().openedUrls());
+    ASSERT_EQ(1u, h.services().openedUrls().size());
+    EXPECT_EQ("https://example.org/privacy", h.services().openedUrls()[0]);
     EXPECT_TRUE(h.services().quitRequested());
     EXPECT_TRUE(h.logContains("boom"));
     EXPECT_EQ(cw::LogLevel::Error, h.logLines().back().level);
@@ -120,6 +121,20 @@ TEST_F(EngineInput, HarnessRecordsHapticPulsesUrlsAndLogLines) {
     h.clearLog();
     EXPECT_TRUE(h.services().pulses().empty());
     EXPECT_FALSE(h.logContains("boom"));
+}
+
+TEST_F(EngineInput, HeadlessServicesKeepOnlyTheLatestRecords) {
+    const size_t total = cw::HeadlessServices::kRecordCapacity + 2;
+    for (size_t i = 0; i < total; ++i) {
+        e.services().vibrate(int(i));
+        e.services().openUrl("u" + std::to_string(i));
+    }
+    const auto& pulses = h.services().pulses();
+    ASSERT_EQ(cw::HeadlessServices::kRecordCapacity, pulses.size());
+    EXPECT_EQ(2, pulses.front().milliseconds) << "the oldest go first";
+    EXPECT_EQ(int(total - 1), pulses.back().milliseconds);
+    ASSERT_EQ(cw::HeadlessServices::kRecordCapacity, h.services().openedUrls().size());
+    EXPECT_EQ("u2", h.services().openedUrls().front());
 }
 
 TEST_F(EngineInput, HarnessSteppingHelpers) {

@@ -21,7 +21,7 @@ struct FileSink {
 struct State {
     std::vector<std::unique_ptr<FileSink>> files;
     std::vector<std::function<void(const AnalyticsEvent&)>> listeners;
-    std::vector<AnalyticsEvent> history;
+    std::deque<AnalyticsEvent> history; // at most kHistoryCapacity
 };
 
 State& state() {
@@ -60,6 +60,7 @@ void AnalyticsManager::ReportCustomEvent(AnalyticsType type, const std::vector<s
     AnalyticsEvent e{type, data, buildPayload(data), cw::Engine::hasCurrent() ? cw::Engine::current().time().time : 0.0};
     State& s = state();
     s.history.push_back(e);
+    if (s.history.size() > kHistoryCapacity) s.history.pop_front();
     const std::string line = toJsonLine(e) + "\n";
     for (auto& f : s.files) {
         std::fwrite(line.data(), 1, line.size(), f->file);
@@ -95,5 +96,5 @@ void AnalyticsManager::clearSinks() {
     state().listeners.clear();
 }
 
-const std::vector<AnalyticsEvent>& AnalyticsManager::history() { return state().history; }
+const std::deque<AnalyticsEvent>& AnalyticsManager::history() { return state().history; }
 void AnalyticsManager::clearHistory() { state().history.clear(); }

@@ -3,6 +3,8 @@
 // objects: ["LEVEL_1","brush_tool","left_tyre_cleaned"] -> {"LEVEL_1":{"brush_tool":"left_tyre_cleaned"}},
 // ["x"] -> "x". Elements are JSON-escaped (a quote or backslash would otherwise break the payload).
 // Events go to every open sink: JSON-lines files {"type","data","payload","time"} and listeners.
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,7 +35,9 @@ public:
     static bool addFileSink(const std::string& path, std::string* error = nullptr, bool append = true);
     static void addListener(std::function<void(const AnalyticsEvent&)> listener);
     static void clearSinks();
-    // Every event of this process, in order (tests, bots).
-    static const std::vector<AnalyticsEvent>& history();
+    // The last kHistoryCapacity events of this process, oldest first (tests, bots). Older events are
+    // dropped, so a long session keeps a fixed amount; the sinks see every event.
+    static constexpr std::size_t kHistoryCapacity = 512;
+    static const std::deque<AnalyticsEvent>& history();
     static void clearHistory();
 };
