@@ -50,10 +50,10 @@ protected:
         registerMainMenuScene(h->engine());
         ASSERT_TRUE(h->engine().scenes().loadSceneNow(SavedState::kMainMenuScene));
         h->step();
-        ASSERT_TRUE(dontDestroyCanvas::instance);
+        ASSERT_TRUE(dontDestroyCanvas::get());
     }
 
-    dontDestroyCanvas& canvas() { return *dontDestroyCanvas::instance; }
+    dontDestroyCanvas& canvas() { return *dontDestroyCanvas::get(); }
     levelCompletionPanel& panel() { return *canvas().completionPanel(); }
     unlockingScreenScript& screen() { return *canvas().unlockingScreen(); }
     Preferences& prefs() { return h->prefs(); }

@@ -147,7 +147,7 @@ void AutoplayBot::beforeFrame() {
     if (playShell()) return;
     GameController* g = GameController::instance.get();
     if (!g) return;
-    if (!dontDestroyCanvas::instance && g->nextBtn && g->nextBtn->activeInHierarchy()) {
+    if (!dontDestroyCanvas::get() && g->nextBtn && g->nextBtn->activeInHierarchy()) {
         releasePointer();
         ++m_levelsDone;
         m_status = Status::Done;
@@ -170,7 +170,7 @@ void AutoplayBot::beforeFrame() {
 // The persistent canvas after a level: the unlock screen's exits and the completion panel's next button.
 // Returns true when it pressed something or is waiting on the shell.
 bool AutoplayBot::playShell() {
-    dontDestroyCanvas* canvas = dontDestroyCanvas::instance.get();
+    dontDestroyCanvas* canvas = dontDestroyCanvas::get();
     if (!canvas) return false;
     Preferences& prefs = m_engine.prefs();
     const int completed = prefs.getInt(keys::kTopLevelNumber);

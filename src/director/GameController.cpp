@@ -75,8 +75,8 @@ void GameController::onStart() {
     engine().time().targetFrameRate = 60;
     isTaskComplete_forUpdate = true;
     if (lvlMainMenuOBJ_withChar) lvlMainMenuOBJ_withChar->setActive(true);
-    if (dontDestroyCanvas::instance && dontDestroyCanvas::instance->transitionScreen)
-        screenFadeImage = dontDestroyCanvas::instance->transitionScreen;
+    if (dontDestroyCanvas* c = dontDestroyCanvas::get(); c && c->transitionScreen)
+        screenFadeImage = c->transitionScreen;
     if (dentCarAnim) startRoutine(disableAnimatorLater(dentCarAnim));
     mainMenu_moveCarIntoScene();
 }

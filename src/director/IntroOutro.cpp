@@ -16,7 +16,6 @@
 using namespace cw;
 
 namespace {
-dontDestroyCanvas* canvas() { return dontDestroyCanvas::instance.get(); }
 void setSpinnerEnabled(const Ref<carTyresRotate>& s, bool on) {
     if (s) s->setEnabled(on);
 }
@@ -98,11 +97,11 @@ void GameController::mainMenu_moveCarIntoScene() {
 // 2. Tap to start.
 void GameController::tapToStartBtn() {
     hapticPulse();
-    if (canvas()) canvas()->playClickSound();
+    if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->playClickSound();
     Ref<GameController> self(this);
     fadeOutToBlack([self] {
         if (!self) return;
-        if (canvas()) canvas()->disableBtns();
+        if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->disableBtns();
         if (self->lvlMainMenuOBJ) self->lvlMainMenuOBJ->setActive(false);
         if (self->lvlMainMenuOBJ_withChar) self->lvlMainMenuOBJ_withChar->setActive(true);
         self->fadeIn();
@@ -119,11 +118,11 @@ void GameController::ACCEPT_BTN_FUN() {
     ABTest_Script::GetRemoteConfig_IsFixOrTimerAds(); // settles the interstitial scheme
     AnalyticsManager::reportLevelEvent({"Play_Btn_Clicked"});
     hapticPulse();
-    if (canvas()) canvas()->playClickSound();
+    if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->playClickSound();
     Ref<GameController> self(this);
     fadeOutToBlack([self] {
         if (!self) return;
-        if (canvas()) canvas()->disableBtns();
+        if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->disableBtns();
         if (self->lvlMainMenuOBJ) self->lvlMainMenuOBJ->setActive(false);
         if (self->lvlMainMenuOBJ_withChar) self->lvlMainMenuOBJ_withChar->setActive(false);
         self->fadeIn();
@@ -152,17 +151,17 @@ void GameController::moveTheCarIntoScene() {
             g.rampUp([self] {
                 if (!self) return;
                 GameController& g = *self;
-                if (canvas()) canvas()->play_panel_show_sound();
+                if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->play_panel_show_sound();
                 if (g.cleaningOptions) g.cleaningOptions->gameObject()->setActive(true);
                 if (g.Level_5) g.invoke("zoomTheCarToFillAirIntoCar", 0);
                 else g.invoke("start_my_level_invoke", 0.5f);
             });
         } else if (g.Level_3) {
-            if (canvas()) canvas()->play_panel_show_sound();
+            if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->play_panel_show_sound();
             if (g.cleaningOptions) g.cleaningOptions->gameObject()->setActive(true);
             g.invoke("start_my_level_invoke", 0.5f);
         } else if (g.Level_6) {
-            if (canvas()) canvas()->play_panel_show_sound();
+            if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->play_panel_show_sound();
             if (g.cleaningOptions) g.cleaningOptions->gameObject()->setActive(true);
             g.selectRow(0);
             if (!g.blore_Tool) return;
@@ -309,7 +308,7 @@ void GameController::moveTheCarIntoScene_whenWashingAfter() {
             g.rampUp([self] {
                 if (!self) return;
                 if (self->Level_4) {
-                    if (canvas()) canvas()->play_panel_show_sound();
+                    if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->play_panel_show_sound();
                     if (self->cleaningOptions_3rd) self->cleaningOptions_3rd->gameObject()->setActive(true);
                 }
                 self->invoke("start_my_level_invoke", 0.5f);
@@ -333,13 +332,13 @@ void GameController::showLevelCompletedPanel() {
         if (!self) return;
         GameController& g = *self;
         if (g.levelCompletionParticles) g.levelCompletionParticles->play();
-        if (canvas() && canvas()->levelCompletionPanel_OBJ) canvas()->levelCompletionPanel_OBJ->setActive(true);
-        else if (!canvas() && g.levelCompletedImage) g.levelCompletedImage->setActive(true);
+        if (dontDestroyCanvas::get() && dontDestroyCanvas::get()->levelCompletionPanel_OBJ) dontDestroyCanvas::get()->levelCompletionPanel_OBJ->setActive(true);
+        else if (!dontDestroyCanvas::get() && g.levelCompletedImage) g.levelCompletedImage->setActive(true);
         g.invoke("moveBucks", 1.6f);
     };
     if (shiningParticles && !shiningParticles->isPlaying()) shiningParticles->play();
     if (rimsPanel) {
-        if (canvas()) canvas()->playClickSound();
+        if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->playClickSound();
         if (cleaningOptions_2nd) cleaningOptions_2nd->play("closeCleaningOptionAnim");
         if (auto* a = rimsPanel->getComponent<Animator>()) a->setEnabled(false);
         if (rimsDoneBtn) {
@@ -359,20 +358,20 @@ void GameController::moveBucks() {
 }
 
 void GameController::updatedMyBucks() {
-    if (canvas()) canvas()->updateMyBucks_withParameter(50);
+    if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->updateMyBucks_withParameter(50);
     invoke("showNextBtn", 0.75f);
 }
 
 void GameController::showNextBtn() {
-    if (!canvas()) {
+    if (!dontDestroyCanvas::get()) {
         if (nextBtn) nextBtn->setActive(true);
         return;
     }
     if (SavedState::levelNumber(engine().prefs()) > 7) {
         // The completion panel shows its own next button.
-        if (auto* panel = canvas()->completionPanel()) panel->showNextBtn();
-    } else if (canvas()->unlockingScreenScript_OBJ) {
-        canvas()->unlockingScreenScript_OBJ->setActive(true);
+        if (auto* panel = dontDestroyCanvas::get()->completionPanel()) panel->showNextBtn();
+    } else if (dontDestroyCanvas::get()->unlockingScreenScript_OBJ) {
+        dontDestroyCanvas::get()->unlockingScreenScript_OBJ->setActive(true);
     }
 }
 

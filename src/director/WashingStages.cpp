@@ -11,7 +11,6 @@
 using namespace cw;
 
 namespace {
-dontDestroyCanvas* canvas() { return dontDestroyCanvas::instance.get(); }
 float stepFor(const DragMyTool2D& tool) {
     return tool.collidersOBJ.empty() ? 0.0f : 1.0f / float(tool.collidersOBJ.size());
 }
@@ -129,9 +128,9 @@ void GameController::stopSoapToolFunctionality_startWashing() {
     slideY(*soapTool, -6.62f).onComplete([self] {
         if (!self) return;
         GameController& g = *self;
-        if (g.Level_6 && canvas()) {
-            canvas()->showLoadingBuffer();
-            canvas()->play_panel_show_sound();
+        if (g.Level_6 && dontDestroyCanvas::get()) {
+            dontDestroyCanvas::get()->showLoadingBuffer();
+            dontDestroyCanvas::get()->play_panel_show_sound();
             if (g.cleaningOptions_2nd) g.cleaningOptions_2nd->gameObject()->setActive(true);
         }
         if (g.soapTool) {

@@ -4,7 +4,7 @@
 // box, bucks counter, store and settings buttons), the settings panel with its three toggles, the music,
 // the click sound, the bucks balance, the level advance, the back key and the side panels.
 //
-// Other scripts reach it through `instance` and skip every call when it is absent, so a level scene
+// Other scripts reach it through `get()` and skip every call when it is absent, so a level scene
 // plays on its own.
 //
 // Sections:
@@ -34,6 +34,9 @@ public:
 
     // The live canvas; set when the canvas is created.
     static cw::Ref<dontDestroyCanvas> instance;
+    // The live canvas, or null when there is none (a level scene played on its own, or the canvas is
+    // gone). Every script reaches the canvas through this.
+    static dontDestroyCanvas* get() { return instance.get(); }
     // Key of the pending rewarded-ad request; the reward dispatch clears it after a match.
     static std::string rewardedString;
     // True while a side panel or the settings panel is open: the tools ignore the pointer. One flag for

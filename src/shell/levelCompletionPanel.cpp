@@ -104,7 +104,7 @@ void levelCompletionPanel::showNextBtn() {
 // Advances the level: both completion objects go, the counters move on and the next scene loads.
 void levelCompletionPanel::nextBtnFun() {
     AnalyticsManager::reportLevelEvent({"Next_Btn_Clicked"});
-    dontDestroyCanvas* canvas = dontDestroyCanvas::instance.get();
+    dontDestroyCanvas* canvas = dontDestroyCanvas::get();
     if (!canvas) return;
     canvas->playClickSound();
     if (canvas->isClaimRewardedVideoWatch)

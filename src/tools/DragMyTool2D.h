@@ -11,14 +11,18 @@
 //
 // Modes, chosen per frame inside the working band: fixed-path (the scraper), tap (the hammer), drag.
 //
-// Sections of DragMyTool2D.cpp:
-//   1. creation and the frame update (input band, forced release, mode choice)
-//   2. drag mode: move, drag speed, contact and no-contact steps, stamps
-//   3. feedback of a press
-//   4. operations the director calls around a task
-//   5. tool-switch slide and the water-gun variations
-//   6. tap mode (hammer)
-//   7. fixed-path mode (scraper), sticker shake, heat-gun finish
+// Sections, one unit each except where two share one:
+//   1. DragMyTool2D.cpp            creation and the frame update (input band, forced release, mode choice)
+//   2. DragMyTool2D_Drag.cpp       drag mode: move, clamp, drag speed, the tip query, contact and no-contact
+//                                  steps (progress colliders, sticker and dent animations)
+//   3. DragMyTool2D_Feedback.cpp   feedback of a press (sounds, particles, haptic pulses, press and release
+//                                  look), stamps, the sound and haptics gates
+//   4. DragMyTool2D.cpp            operations the director calls around a task; hand-offs not built yet;
+//                                  helpers shared by the units (pointer to world, animator sampling)
+//   5. DragMyTool2D_WaterGun.cpp   tool-switch slide and the water-gun variations (panel, jet choice, the
+//                                  pick that waited for a rewarded ad)
+//   6. DragMyTool2D_Tap.cpp        tap mode (hammer): taps, blows, cracks and breaks
+//   7. DragMyTool2D_FixedPath.cpp  fixed-path mode (scraper), the sticker shake and the heat-gun dent closing
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -169,7 +173,10 @@ protected:
     void onUpdate() override;
 
 private:
-    // Drag mode: spinner, gates, press, move and contact, release.
+    // Forced release when the input gate closes; runs once per press (DragMyTool2D.cpp).
+    void OnMouse_Up();
+
+    // Drag mode (DragMyTool2D_Drag.cpp): spinner, gates, press, move and contact, release.
     void dragModeUpdate();
     void spinRotatingObj();
     void contactQuery();
@@ -177,29 +184,34 @@ private:
     void noContactSteps();
     void stickerContact(bool onSticker);
     void dentContact(bool onDent);
-    void makeStamp(cw::Vec2 at);
-    // Forced release when the input gate closes; runs once per press.
-    void OnMouse_Up();
+
+    // Feedback (DragMyTool2D_Feedback.cpp).
     void startInvokeVibration();
     void vibrationFun();
+    void makeStamp(cw::Vec2 at);
+    bool soundOn() const;
+    bool hapticsOn() const;
+    void hapticPulse();
+
+    // Tool-switch slide and water-gun variations (DragMyTool2D_WaterGun.cpp).
     void switchingToolFun();
     void pickVariation(int row, ObjRef highlight);
     void disableAllParticleVariations();
 
-    // Tap mode (hammer).
+    // Tap mode, the hammer (DragMyTool2D_Tap.cpp).
     void tapModeUpdate();
     void breakTheSelectedPiece();
     void breakEffects();
     void playHammerParticles();
     void enableTapNow();
 
-    // Fixed-path mode (scraper).
+    // Fixed-path mode, the scraper (DragMyTool2D_FixedPath.cpp).
     void fixedPathModeUpdate();
     void shakeStickerToRemove();
 
-    // Hand-offs to parts of the game that are not in the tree yet: the director's repair-stage operations
-    // and the rewarded lock of a jet button. Each logs "not built yet" once and does nothing else; a jet
-    // reads as unlocked.
+    // Hand-offs to parts of the game that are not in the tree yet (DragMyTool2D.cpp): the director's
+    // repair-stage operations and the rewarded lock of a jet button. Each logs "not built yet" once and
+    // does nothing else; a jet reads as unlocked.
     void directorRemoveTheSticker();
     void directorDisableTheScrapperTool(float afterSeconds);
     void directorUpdatedProgressForHeatGun(const std::string& taskName, float moveTowardsValue,
@@ -208,9 +220,7 @@ private:
     void unlockWaitingVariation();
     void notBuiltYet(unsigned bit, const char* what);
 
-    bool soundOn() const;
-    bool hapticsOn() const;
-    void hapticPulse();
+    // Helpers the units share (DragMyTool2D.cpp).
     cw::Vec3 pointerWorld(cw::Vec2 screen, float depth) const;
     float sampleFraction(cw::Animator& anim);
 

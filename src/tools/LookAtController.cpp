@@ -8,7 +8,7 @@
 namespace {
 cw::Routine callCanvasTimerAdLater() {
     co_await cw::waitSeconds(1);
-    if (dontDestroyCanvas::instance) dontDestroyCanvas::instance->showLoadingBuffer_InGame_ForTimerAds();
+    if (dontDestroyCanvas* c = dontDestroyCanvas::get()) c->showLoadingBuffer_InGame_ForTimerAds();
 }
 } // namespace
 
@@ -26,7 +26,7 @@ void LookAtController::hideProgression() {
     if (progressOBJ) progressOBJ->setActive(false);
     if (progress_tick) progress_tick->setActive(true);
     AnalyticsManager::reportLevelEvent({tool_name, "Complete"});
-    if (dontDestroyCanvas::instance) startRoutine(callCanvasTimerAdLater());
+    if (dontDestroyCanvas::get()) startRoutine(callCanvasTimerAdLater());
     if (polygonCollider_OBJ) polygonCollider_OBJ->setEnabled(false);
     for (auto& o : collidersOBJ)
         if (o) o->setActive(false);
