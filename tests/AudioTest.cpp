@@ -1,5 +1,6 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundBank.h"
+#include "sound/GameSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,9 @@ Levels measure(const std::vector<float>& s, std::size_t from = 0, std::size_t to
     return l;
 }
 
-// Synthesising every clip takes a moment, so the bank tests share one bank.
+// Synthesising every clip takes a moment, so the game's sound tests share one bank.
 SoundBank& sharedBank() {
-    static SoundBank bank;
+    static SoundBank bank(sound::gameClips());
     return bank;
 }
 
@@ -73,27 +74,77 @@ std::vector<float> mixLeft(Mixer& m, int frames, int rate = 44100) {
 
 // ---- SoundBank -----------------------------------------------------------------------------------
 
-TEST(SoundBank, OffersExactlyTheGamesClipNames) {
+// Two clips of constant level; counts how often each is made.
+class CountingSource : public ClipSource {
+public:
+    const std::vector<std::string>& clipNames() const override { return m_names; }
+    bool isLoopable(int index) const override { return index == 1; }
+    int frameCount(int index, int sampleRate) const override { return (index + 1) * sampleRate / 10; }
+    std::vector<float> render(int index, int sampleRate) const override {
+        ++renders[static_cast<std::size_t>(index)];
+        return std::vector<float>(static_cast<std::size_t>(frameCount(index, sampleRate)), 0.25f);
+    }
+    mutable int renders[2] = {0, 0};
+
+private:
+    std::vector<std::string> m_names = {"beep", "hum"};
+};
+
+TEST(SoundBank, KnowsOnlyTheClipsOfItsSourceAndMakesEachOnce) {
+    SoundBank bank(48000);
+    EXPECT_TRUE(bank.clipNames().empty());
+    EXPECT_EQ(bank.clip("beep"), nullptr) << "without a source there is no clip";
+    EXPECT_EQ(bank.clipDuration("beep"), 0.0f);
+
+    CountingSource source;
+    bank.setSource(&source);
+    EXPECT_EQ(bank.clipNames(), (std::vector<std::string>{"beep", "hum"}));
+    EXPECT_FLOAT_EQ(bank.clipDuration("hum"), 0.2f);
+    EXPECT_EQ(source.renders[1], 0) << "a duration is known without making the clip";
+    EXPECT_TRUE(bank.isLoopable("hum"));
+    EXPECT_FALSE(bank.isLoopable("beep"));
+    EXPECT_FALSE(bank.isLoopable("buzz"));
+
+    auto hum = bank.clip("hum");
+    ASSERT_NE(hum, nullptr);
+    EXPECT_EQ(hum->name, "hum");
+    EXPECT_EQ(hum->sampleRate, 48000);
+    EXPECT_FLOAT_EQ(hum->duration(), 0.2f);
+    EXPECT_EQ(bank.clip("hum"), hum);
+    EXPECT_EQ(source.renders[1], 1);
+
+    bank.setSource(&source); // a new source drops the cache, clips already handed out live on
+    EXPECT_NE(bank.clip("hum"), hum);
+    EXPECT_EQ(source.renders[1], 2);
+    EXPECT_EQ(hum->samples.size(), 9600u);
+    bank.setSource(nullptr);
+    EXPECT_EQ(bank.clip("hum"), nullptr);
+}
+
+// ---- the game's sounds -------------------------------------------------------------------------------
+
+TEST(GameSounds, OffersExactlyTheGamesClipNames) {
     const std::set<std::string> expected = {
-        "ui_click",    "panel_show",  "water_jet",       "soap_foam",   "sponge_scrub",  "brush",
-        "blower",      "engine",      "car_go",          "brakes",      "ramp_up",       "ramp_down",
-        "glass_crack", "glass_break", "metal_knock",     "wall_knock",  "heat_gun",      "sander",
-        "spray_paint", "polisher",    "air_pump_stroke", "siren",       "tyre_change",   "sticker",
-        "coin",        "coins",       "task_complete",   "level_complete", "zoom",       "speech_blip",
+        "ui_click",    "panel_show",  "water_jet",       "soap_foam",      "sponge_scrub", "brush",
+        "blower",      "engine",      "car_go",          "brakes",         "ramp_up",      "ramp_down",
+        "glass_crack", "glass_break", "metal_knock",     "wall_knock",     "heat_gun",     "sander",
+        "spray_paint", "polisher",    "air_pump_stroke", "siren",          "tyre_change",  "sticker",
+        "coin",        "coins",       "task_complete",   "level_complete", "zoom",         "speech_blip",
         "text_reveal", "toggle",      "reward",          "music"};
-    const auto& names = SoundBank::clipNames();
+    const auto& names = sharedBank().clipNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a name is listed twice";
 
-    const std::set<std::string> loops = {"water_jet", "soap_foam", "sponge_scrub", "brush",   "blower",
-                                         "engine",    "heat_gun",  "sander",       "spray_paint", "polisher",
-                                         "siren",     "text_reveal", "music"};
-    for (const std::string& n : names) EXPECT_EQ(SoundBank::isLoopable(n), loops.count(n) == 1) << n;
+    const std::set<std::string> loops = {
+        "water_jet", "soap_foam",   "sponge_scrub", "brush", "blower",      "engine", "heat_gun",
+        "sander",    "spray_paint", "polisher",     "siren", "text_reveal", "music"};
+    for (const std::string& n : names)
+        EXPECT_EQ(sharedBank().isLoopable(n), loops.count(n) == 1) << n;
 }
 
-TEST(SoundBank, EveryClipIsAudibleWithinLimitsAndAsLongAsAnnounced) {
+TEST(GameSounds, EveryClipIsAudibleWithinLimitsAndAsLongAsAnnounced) {
     SoundBank& bank = sharedBank();
-    for (const std::string& name : SoundBank::clipNames()) {
+    for (const std::string& name : bank.clipNames()) {
         SCOPED_TRACE(name);
         auto clip = bank.clip(name);
         ASSERT_NE(clip, nullptr);
@@ -109,7 +160,7 @@ TEST(SoundBank, EveryClipIsAudibleWithinLimitsAndAsLongAsAnnounced) {
         EXPECT_FLOAT_EQ(clip->duration(), bank.clipDuration(name));
         EXPECT_GT(clip->duration(), 0.05f);
 
-        if (!SoundBank::isLoopable(name)) {
+        if (!bank.isLoopable(name)) {
             // One-shots start and end at rest, so starting or finishing them never clicks.
             EXPECT_LT(std::abs(clip->samples.front()), 0.01f);
             EXPECT_LT(std::abs(clip->samples.back()), 0.01f);
@@ -117,29 +168,30 @@ TEST(SoundBank, EveryClipIsAudibleWithinLimitsAndAsLongAsAnnounced) {
     }
 }
 
-TEST(SoundBank, MusicIsALongLoopMixedBelowTheEffects) {
+TEST(GameSounds, MusicIsALongLoopMixedBelowTheEffects) {
     SoundBank& bank = sharedBank();
     const float seconds = bank.clipDuration("music");
     EXPECT_GE(seconds, 20.0f);
     EXPECT_LE(seconds, 40.0f);
 
     std::vector<float> effectRms;
-    for (const std::string& name : SoundBank::clipNames())
+    for (const std::string& name : bank.clipNames())
         if (name != "music") effectRms.push_back(measure(bank.clip(name)->samples).rms);
     std::nth_element(effectRms.begin(), effectRms.begin() + effectRms.size() / 2, effectRms.end());
     EXPECT_LT(measure(bank.clip("music")->samples).rms, effectRms[effectRms.size() / 2]);
 }
 
-TEST(SoundBank, LoopsJoinWithoutAClick) {
+TEST(GameSounds, LoopsJoinWithoutAClick) {
     SoundBank& bank = sharedBank();
-    for (const std::string& name : SoundBank::clipNames()) {
-        if (!SoundBank::isLoopable(name)) continue;
+    for (const std::string& name : bank.clipNames()) {
+        if (!bank.isLoopable(name)) continue;
         SCOPED_TRACE(name);
         const std::vector<float>& s = bank.clip(name)->samples;
         const std::size_t n = s.size();
 
         double sq = 0.0;
-        for (std::size_t i = 1; i < n; ++i) sq += static_cast<double>(s[i] - s[i - 1]) * (s[i] - s[i - 1]);
+        for (std::size_t i = 1; i < n; ++i)
+            sq += static_cast<double>(s[i] - s[i - 1]) * (s[i] - s[i - 1]);
         const float typicalStep = static_cast<float>(std::sqrt(sq / static_cast<double>(n - 1)));
         EXPECT_LT(std::abs(s.front() - s.back()), 3.0f * typicalStep);
 
@@ -152,11 +204,11 @@ TEST(SoundBank, LoopsJoinWithoutAClick) {
     }
 }
 
-TEST(SoundBank, SynthesisIsDeterministicAndWorksAtOtherRates) {
+TEST(GameSounds, SynthesisIsDeterministicAndWorksAtOtherRates) {
     // Two fresh banks at a device rate other than the default: same samples, announced lengths kept,
     // levels and seams still within limits.
-    SoundBank a(48000), b(48000);
-    for (const std::string& name : SoundBank::clipNames()) {
+    SoundBank a(sound::gameClips(), 48000), b(sound::gameClips(), 48000);
+    for (const std::string& name : a.clipNames()) {
         SCOPED_TRACE(name);
         auto ca = a.clip(name), cb = b.clip(name);
         ASSERT_TRUE(ca && cb);
@@ -168,12 +220,12 @@ TEST(SoundBank, SynthesisIsDeterministicAndWorksAtOtherRates) {
     }
 }
 
-TEST(SoundBank, UnknownNamesGiveNothingAndClipsAreCached) {
+TEST(GameSounds, UnknownNamesGiveNothingAndClipsAreCached) {
     SoundBank& bank = sharedBank();
     for (const char* bad : {"", "Coin", "coin ", "musics"}) {
         EXPECT_EQ(bank.clip(bad), nullptr) << '"' << bad << '"';
         EXPECT_EQ(bank.clipDuration(bad), 0.0f);
-        EXPECT_FALSE(SoundBank::isLoopable(bad));
+        EXPECT_FALSE(bank.isLoopable(bad));
     }
     EXPECT_EQ(bank.clip("coin"), bank.clip("coin"));
 }
@@ -184,7 +236,8 @@ TEST(Mixer, QuietVoicesPassUnchangedAndVolumeScalesThem) {
     Mixer m;
     m.play(constantClip(0.2f, 4096), 1.0f, false);
     m.play(constantClip(0.3f, 4096), 0.5f, false);
-    for (float v : mixLeft(m, 512)) EXPECT_NEAR(v, 0.2f + 0.15f, 1e-6f);
+    for (float v : mixLeft(m, 512))
+        EXPECT_NEAR(v, 0.2f + 0.15f, 1e-6f);
 }
 
 TEST(Mixer, ZeroVolumesAreSilent) {
@@ -192,14 +245,16 @@ TEST(Mixer, ZeroVolumesAreSilent) {
         Mixer m;
         m.play(constantClip(0.8f, 4096), 0.0f, false);
         m.play(constantClip(0.8f, 4096), 0.0f, true);
-        for (float v : mixLeft(m, 1024)) EXPECT_EQ(v, 0.0f);
+        for (float v : mixLeft(m, 1024))
+            EXPECT_EQ(v, 0.0f);
     }
     {
         Mixer m;
         m.setListenerVolume(0.0f);
         m.play(constantClip(0.8f, 44100), 1.0f, true);
         mixLeft(m, 1024); // the listener volume glides down first
-        for (float v : mixLeft(m, 1024)) EXPECT_EQ(v, 0.0f);
+        for (float v : mixLeft(m, 1024))
+            EXPECT_EQ(v, 0.0f);
     }
 }
 
@@ -240,20 +295,23 @@ TEST_P(MixerLength, OneShotEndsAfterItsResampledLengthAndFreesItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, MixerLength,
-                         ::testing::Values(LengthCase{44100, 44100, 1000, 1000}, LengthCase{22050, 44100, 1000, 2000},
+                         ::testing::Values(LengthCase{44100, 44100, 1000, 1000},
+                                           LengthCase{22050, 44100, 1000, 2000},
                                            LengthCase{48000, 24000, 1000, 500}),
                          [](const ::testing::TestParamInfo<LengthCase>& info) {
-                             return std::to_string(info.param.clipRate) + "HzTo" + std::to_string(info.param.outputRate) +
-                                    "Hz";
+                             return std::to_string(info.param.clipRate) + "HzTo" +
+                                    std::to_string(info.param.outputRate) + "Hz";
                          });
 
 TEST(Mixer, ResamplesLinearly) {
     std::vector<float> ramp(100);
-    for (int i = 0; i < 100; ++i) ramp[static_cast<std::size_t>(i)] = 0.004f * static_cast<float>(i);
+    for (int i = 0; i < 100; ++i)
+        ramp[static_cast<std::size_t>(i)] = 0.004f * static_cast<float>(i);
     Mixer m;
     m.play(makeClip(ramp, 22050), 1.0f, false);
     std::vector<float> out = mixLeft(m, 150);
-    for (int k : {0, 1, 2, 3, 77, 149}) EXPECT_NEAR(out[static_cast<std::size_t>(k)], 0.002f * static_cast<float>(k), 1e-6f);
+    for (int k : {0, 1, 2, 3, 77, 149})
+        EXPECT_NEAR(out[static_cast<std::size_t>(k)], 0.002f * static_cast<float>(k), 1e-6f);
 }
 
 TEST(Mixer, LoopKeepsPlayingUntilLoopIsSwitchedOff) {
@@ -271,11 +329,13 @@ TEST(Mixer, LoopKeepsPlayingUntilLoopIsSwitchedOff) {
 TEST(Mixer, ManyLoudVoicesStayWithinFullScale) {
     SoundBank& bank = sharedBank();
     std::vector<float> square(4410);
-    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 50) % 2 ? 0.9f : -0.9f;
+    for (std::size_t i = 0; i < square.size(); ++i)
+        square[i] = (i / 50) % 2 ? 0.9f : -0.9f;
     Mixer m;
-    for (int k = 0; k < 8; ++k) m.play(makeClip(square), 1.0f, true); // all in phase: the worst case
-    for (const char* name : {"glass_break", "brakes", "level_complete", "water_jet", "engine", "coins", "sticker",
-                             "wall_knock"})
+    for (int k = 0; k < 8; ++k)
+        m.play(makeClip(square), 1.0f, true); // all in phase: the worst case
+    for (const char* name :
+         {"glass_break", "brakes", "level_complete", "water_jet", "engine", "coins", "sticker", "wall_knock"})
         m.play(bank.clip(name), 1.0f, true);
     float peak = 0.0f;
     for (int block = 0; block < 40; ++block) {
@@ -344,11 +404,13 @@ TEST(Mixer, TooManyVoicesStopTheOldestOneShotFirst) {
     Mixer m;
     int loop = m.play(constantClip(0.001f, 1000), 1.0f, true);
     std::vector<int> ids;
-    for (int k = 0; k < Mixer::kMaxVoices + 5; ++k) ids.push_back(m.play(constantClip(0.001f, 44100), 1.0f, false));
+    for (int k = 0; k < Mixer::kMaxVoices + 5; ++k)
+        ids.push_back(m.play(constantClip(0.001f, 44100), 1.0f, false));
     EXPECT_TRUE(m.isPlaying(loop));
     EXPECT_TRUE(m.isPlaying(ids.back()));
     int playing = 0;
-    for (int id : ids) playing += m.isPlaying(id) ? 1 : 0;
+    for (int id : ids)
+        playing += m.isPlaying(id) ? 1 : 0;
     EXPECT_EQ(playing + 1, Mixer::kMaxVoices);
     EXPECT_FALSE(m.isPlaying(ids.front()));
 }
@@ -361,7 +423,8 @@ TEST(Mixer, GameThreadCallsAreSafeWhileTheDeviceMixes) {
         std::vector<float> out(2 * 256);
         while (!done.load()) {
             m.mix(out.data(), 256, 48000);
-            for (float v : out) ASSERT_LE(std::abs(v), 1.0f);
+            for (float v : out)
+                ASSERT_LE(std::abs(v), 1.0f);
             std::this_thread::yield(); // a real device waits for its next buffer here
         }
     });

@@ -3,6 +3,7 @@
 #include "director/GameController.h"
 #include "platform/backend/headless/Harness.h"
 #include "shell/AnalyticsManager.h"
+#include "sound/GameSounds.h"
 #include "tools/DragMyTool2D.h"
 #include "tools/SmallEffects.h"
 
@@ -21,6 +22,7 @@ struct DirectorFixture : ::testing::Test {
     void SetUp() override {
         AnalyticsManager::clearHistory();
         Engine& e = h.engine();
+        sound::registerGameSounds(e);
         GameObject* o = e.createObject("director");
         g = o->addComponent<GameController>();
         GameObject* barObj = e.createRect("bar");

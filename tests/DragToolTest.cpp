@@ -6,6 +6,7 @@
 #include "shell/AnalyticsManager.h"
 #include "shell/SavedState.h"
 #include "shell/dontDestroyCanvas.h"
+#include "sound/GameSounds.h"
 #include "tools/DragMyTool2D.h"
 #include "tools/SmallEffects.h"
 
@@ -34,6 +35,7 @@ struct Level {
 
     Level() {
         Engine& e = h.engine();
+        sound::registerGameSounds(e);
         Engine::Batch batch(e);
         GameObject* dir = e.createObject("GameController");
         gc = dir->addComponent<GameController>();

@@ -146,11 +146,30 @@ private:
     int m_voices = 0;
 };
 
-// The first clip of the bank that is (or is not) made to loop.
+// The clips the audio tests play: a 0.75 s one-shot and a 2 s loop of silence.
+class TestClips : public cw::ClipSource {
+public:
+    const std::vector<std::string>& clipNames() const override { return m_names; }
+    bool isLoopable(int index) const override { return index == 1; }
+    int frameCount(int index, int sampleRate) const override {
+        return index == 1 ? 2 * sampleRate : 3 * sampleRate / 4;
+    }
+    std::vector<float> render(int index, int sampleRate) const override {
+        return std::vector<float>(static_cast<std::size_t>(frameCount(index, sampleRate)), 0.0f);
+    }
+
+private:
+    std::vector<std::string> m_names = {"shot", "drone"};
+};
+
+const TestClips kTestClips;
+
 std::string clipWhere(bool loopable) {
-    for (const auto& name : cw::SoundBank::clipNames())
-        if (cw::SoundBank::isLoopable(name) == loopable) return name;
-    return {};
+    return loopable ? "drone" : "shot";
+}
+
+void useTestClips(cw::Engine& e) {
+    e.audio().bank().setSource(&kTestClips);
 }
 
 class EngineAudio : public ::testing::Test {
@@ -162,6 +181,8 @@ protected:
         return s;
     }
     float duration(const std::string& clip) { return e.audio().bank().clipDuration(clip); }
+
+    void SetUp() override { useTestClips(e); }
 
     cw::Harness h;
     cw::Engine& e = h.engine();
@@ -264,6 +285,7 @@ TEST(EngineAudioTeardown, StopsTheVoicesOnTheOutput) {
     FakeOutput out;
     {
         cw::Harness local;
+        useTestClips(local.engine());
         local.engine().audio().setOutput(&out);
         auto* s = local.engine().createObject("speaker")->addComponent<AudioSource>();
         s->clip = clipWhere(true);

@@ -12,6 +12,7 @@
 #include "shell/levelCompletionPanel.h"
 #include "shell/mainMenuScript_ZevOzad.h"
 #include "shell/unlockingScreenScript.h"
+#include "sound/GameSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ protected:
     void boot(const Stored& stored = {}) {
         h.reset(); // one engine at a time
         h = std::make_unique<Harness>();
+        sound::registerGameSounds(h->engine());
         for (const auto& [key, value] : stored)
             h->prefs().setInt(key, value);
         for (const char* scene : SavedState::kLevelScenes)

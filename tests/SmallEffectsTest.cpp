@@ -4,6 +4,7 @@
 #include "platform/SceneManager.h"
 #include "platform/backend/headless/Harness.h"
 #include "shell/SavedState.h"
+#include "sound/GameSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,7 @@ TEST(AnimationEvents, VibrateAndStarsFollowTheirSettings) {
     };
     for (const Case c : {Case{0, 0, 1, 1}, Case{1, 0, 0, 1}, Case{0, 1, 1, 0}, Case{1, 1, 0, 0}}) {
         Harness h;
+        sound::registerGameSounds(h.engine());
         h.prefs().setInt(keys::kSound, c.sound);
         h.prefs().setInt(keys::kHaptics, c.haptics);
         GameObject* o = h.engine().createObject("stars");

@@ -64,6 +64,7 @@ public:
     // device at once, so music started before the window opened is heard.
     void setOutput(AudioOutput* output);
     AudioOutput* output() const { return m_output; }
+    // The clips sources play. It knows none until the game gives it its clip source (bank().setSource).
     SoundBank& bank() { return *m_bank; }
 
     float listenerVolume() const { return m_listener; }

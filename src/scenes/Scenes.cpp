@@ -5,9 +5,11 @@
 #include "platform/Physics2D.h"
 #include "platform/SceneManager.h"
 #include "scenes/MainMenu.h"
+#include "sound/GameSounds.h"
 #include "tools/DragMyTool2D.h"
 
 void registerScenes(cw::Engine& engine) {
+    sound::registerGameSounds(engine);
     registerMainMenuScene(engine);
     engine.scenes().registerScene(scenes::kLevel1, scenes::buildLevel1);
 }

@@ -16,8 +16,8 @@ void buildLevel1(cw::Engine& engine);
 
 } // namespace scenes
 
-// Registers every scene built so far. Levels not built yet are not registered: loading one is logged
-// and changes nothing.
+// Registers every scene built so far, and the game's sounds with the engine's audio. Levels not built yet
+// are not registered: loading one is logged and changes nothing.
 void registerScenes(cw::Engine& engine);
 
 // --- autoplay helpers ---

@@ -5,6 +5,7 @@
 //
 // With no names (or "all") every clip is written. Files are named NAME.wav in DIR (default: current folder).
 #include "platform/audio/SoundBank.h"
+#include "sound/GameSounds.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,21 +84,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    cw::SoundBank bank(rate);
+    cw::SoundBank bank(sound::gameClips(), rate);
     if (list) {
-        for (const std::string& n : cw::SoundBank::clipNames())
+        for (const std::string& n : bank.clipNames())
             std::printf("%-16s %7.3f s%s\n", n.c_str(), bank.clipDuration(n),
-                        cw::SoundBank::isLoopable(n) ? "  loop" : "");
+                        bank.isLoopable(n) ? "  loop" : "");
         return 0;
     }
-    if (names.empty()) names = cw::SoundBank::clipNames();
+    if (names.empty()) names = bank.clipNames();
 
     int failures = 0;
     double totalMs = 0.0;
     for (const std::string& n : names) {
         auto start = std::chrono::steady_clock::now();
         auto clip = bank.clip(n);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!clip) {
             std::fprintf(stderr, "unknown clip: %s\n", n.c_str());
             ++failures;
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        std::printf("%-16s %7.3f s  peak %.3f  rms %.3f  %7.2f ms\n", n.c_str(), clip->duration(), peak, rms, ms);
+        std::printf("%-16s %7.3f s  peak %.3f  rms %.3f  %7.2f ms\n", n.c_str(), clip->duration(), peak, rms,
+                    ms);
     }
     std::printf("synthesis total %.1f ms\n", totalMs);
     return failures == 0 ? 0 : 1;

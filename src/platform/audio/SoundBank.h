@@ -1,6 +1,8 @@
 #pragma once
-// Every sound of the game, synthesised from code on first use: the repository holds no audio files.
+// The clips audio sources play: made by the game's clip source on first use and cached.
 // Clips are mono floats; loopable ones repeat without a click when played end to start.
+#include "platform/audio/ClipSource.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,28 +20,38 @@ struct AudioClip {
     }
 };
 
-// Synthesises the game's clips by name and caches them. Not thread-safe: use it from one thread (the game
-// thread); the clips it hands out are immutable and may be read from any thread, the mixer's included.
+// Asks its clip source for clips by name and caches them. Without a source it knows no clip. Not
+// thread-safe: use it from one thread (the game thread); the clips it hands out are immutable and may be
+// read from any thread, the mixer's included.
 class SoundBank {
 public:
     explicit SoundBank(int sampleRate = 44100);
+    explicit SoundBank(const ClipSource& source, int sampleRate = 44100);
 
-    // All clip names, in a fixed order.
-    static const std::vector<std::string>& clipNames();
+    // Where clips come from from now on (nullptr: nowhere); drops the clips cached so far. The source must
+    // outlive the bank or be replaced first.
+    void setSource(const ClipSource* source);
+    const ClipSource* source() const { return m_source; }
+
+    // All clip names of the source, in its order (empty without a source).
+    const std::vector<std::string>& clipNames() const;
 
     // Whether `name` is loopable (its end joins its start seamlessly). False for unknown names.
-    static bool isLoopable(std::string_view name);
+    bool isLoopable(std::string_view name) const;
 
-    // Length in seconds the clip has (or will have) at this bank's rate, without synthesising; 0 if unknown.
+    // Length in seconds the clip has (or will have) at this bank's rate, without making it; 0 if unknown.
     float clipDuration(std::string_view name) const;
 
-    // The clip, synthesised on the first request and cached; nullptr for an unknown name.
+    // The clip, made on the first request and cached; nullptr for an unknown name.
     std::shared_ptr<const AudioClip> clip(std::string_view name);
 
     int sampleRate() const { return m_sampleRate; }
 
 private:
+    int indexOf(std::string_view name) const; // -1 if unknown
+
     int m_sampleRate;
+    const ClipSource* m_source = nullptr;
     std::vector<std::shared_ptr<const AudioClip>> m_cache; // by clip index, empty until first use
 };
 

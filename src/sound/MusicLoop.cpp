@@ -8,14 +8,17 @@
 //
 // Index: 1. instruments  2. score  3. arrangement
 
-#include "platform/audio/MusicLoop.h"
+#include "sound/MusicLoop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
 
-namespace cw::synth {
+namespace sound {
+
+using namespace synth;
+
 namespace {
 
 // ---- 1. Instruments ------------------------------------------------------------------------------
@@ -28,7 +31,8 @@ void addKeys(Track& tr, float start, float gate, const int (&notes)[3], float am
     float index = 0.2f;
     const float indexMul = std::exp(-1.0f / (0.12f * sr));
     float inc[3];
-    for (int n = 0; n < 3; ++n) inc[n] = midiHz(static_cast<float>(notes[n])) / sr;
+    for (int n = 0; n < 3; ++n)
+        inc[n] = midiHz(static_cast<float>(notes[n])) / sr;
     Phasor p[3];
     const int i0 = tr.frameAt(start);
     for (int k = 0; !env.done(); ++k) {
@@ -63,7 +67,8 @@ void addBass(Track& tr, float start, float gate, float freq, float amp) {
 
 void addKick(Track& tr, Rng& rng, float start, float amp) {
     const float sr = tr.rateF();
-    const int i0 = tr.frameAt(start), n = static_cast<int>(0.3f * sr), attack = static_cast<int>(0.0005f * sr) + 1;
+    const int i0 = tr.frameAt(start), n = static_cast<int>(0.3f * sr),
+              attack = static_cast<int>(0.0005f * sr) + 1;
     float glide = 1.0f, g = amp, phase = 0.0f;
     const float glideMul = std::exp(-1.0f / (0.03f * sr)), decayMul = std::exp(-1.0f / (0.11f * sr));
     for (int k = 0; k < n; ++k) {
@@ -80,7 +85,8 @@ void addKick(Track& tr, Rng& rng, float start, float amp) {
 // Soft clap: three quick bursts and a short tail, with a little snare body.
 void addClap(Track& tr, Rng& rng, float start, float amp) {
     const float offsets[3] = {0.0f, 0.011f, 0.022f}, gains[3] = {0.6f, 0.7f, 1.0f};
-    for (int k = 0; k < 3; ++k) addNoiseBurst(tr, rng, start + offsets[k], 1400.0f, 0.9f, 0.5f * amp * gains[k], 0.006f);
+    for (int k = 0; k < 3; ++k)
+        addNoiseBurst(tr, rng, start + offsets[k], 1400.0f, 0.9f, 0.5f * amp * gains[k], 0.006f);
     addNoiseBurst(tr, rng, start + 0.022f, 1600.0f, 0.7f, 0.35f * amp, 0.06f);
     addPartial(tr, start, 200.0f, 0.3f * amp, 0.05f, 0.25f);
 }
@@ -110,8 +116,10 @@ void addLead(Track& tr, float start, float gate, float freq, float amp) {
 // Glockenspiel: a bar's bright, inharmonic partials.
 void addGlock(Track& tr, float start, float freq, float amp) {
     addPartial(tr, start, freq, amp, 0.3f, 1.5f, 0.0008f);
-    if (2.76f * freq < 0.45f * tr.rateF()) addPartial(tr, start, 2.76f * freq, 0.25f * amp, 0.09f, 0.5f, 0.0006f);
-    if (5.4f * freq < 0.45f * tr.rateF()) addPartial(tr, start, 5.4f * freq, 0.08f * amp, 0.045f, 0.25f, 0.0005f);
+    if (2.76f * freq < 0.45f * tr.rateF())
+        addPartial(tr, start, 2.76f * freq, 0.25f * amp, 0.09f, 0.5f, 0.0006f);
+    if (5.4f * freq < 0.45f * tr.rateF())
+        addPartial(tr, start, 5.4f * freq, 0.08f * amp, 0.045f, 0.25f, 0.0005f);
 }
 
 // Pad: two detuned sines with a slow swell.
@@ -120,14 +128,15 @@ void addPad(Track& tr, float start, float gate, float freq, float amp) {
     AdsrEnv env(sr, 0.35f, 1.0f, 0.8f, 0.25f, gate);
     Rotor a(1.0023 * freq, sr), b(0.9977 * freq, sr);
     const int i0 = tr.frameAt(start);
-    for (int k = 0; !env.done(); ++k) tr.add(i0 + k, 0.5f * amp * env.tick() * (a.tick() + b.tick()));
+    for (int k = 0; !env.done(); ++k)
+        tr.add(i0 + k, 0.5f * amp * env.tick() * (a.tick() + b.tick()));
 }
 
 // ---- 2. Score ------------------------------------------------------------------------------------
 
 struct Chord {
-    int root;        // pitch class, 0 = C
-    int voicing[3];  // MIDI notes of the piano chord, kept close for smooth voice leading
+    int root;       // pitch class, 0 = C
+    int voicing[3]; // MIDI notes of the piano chord, kept close for smooth voice leading
 };
 constexpr Chord kC{0, {60, 64, 67}};
 constexpr Chord kAm{9, {60, 64, 69}};
@@ -138,39 +147,103 @@ constexpr Chord kDm{2, {62, 65, 69}};
 
 // Chord of each half bar.
 constexpr const Chord* kHalfBars[32] = {
-    &kC, &kC, &kAm, &kAm, &kF, &kF, &kG, &kG, &kC, &kC, &kAm, &kAm, &kF,  &kF,  &kG, &kG,
-    &kF, &kF, &kG,  &kG,  &kEm, &kEm, &kAm, &kAm, &kDm, &kDm, &kG, &kG, &kEm, &kAm, &kF, &kG,
+    &kC, &kC, &kAm, &kAm, &kF,  &kF,  &kG,  &kG,  &kC,  &kC,  &kAm, &kAm, &kF,  &kF,  &kG, &kG,
+    &kF, &kF, &kG,  &kG,  &kEm, &kEm, &kAm, &kAm, &kDm, &kDm, &kG,  &kG,  &kEm, &kAm, &kF, &kG,
 };
 
-const Chord& chordAt(int bar, float eighth) { return *kHalfBars[(bar % 16) * 2 + (eighth >= 4.0f ? 1 : 0)]; }
+const Chord& chordAt(int bar, float eighth) {
+    return *kHalfBars[(bar % 16) * 2 + (eighth >= 4.0f ? 1 : 0)];
+}
 
 // Bass note for a pitch class: between E2 and D#3.
-int bassRoot(int pitchClass) { return 40 + (pitchClass - 4 + 12) % 12; }
+int bassRoot(int pitchClass) {
+    return 40 + (pitchClass - 4 + 12) % 12;
+}
 
 struct TuneNote {
     int bar, eighth, eighths, midi;
 };
 constexpr TuneNote kTune[] = {
     // A
-    {0, 0, 2, 76}, {0, 2, 1, 79}, {0, 3, 2, 84}, {0, 6, 1, 83}, {0, 7, 1, 79},
-    {1, 0, 3, 81}, {1, 3, 1, 76}, {1, 4, 2, 79}, {1, 6, 1, 76}, {1, 7, 1, 74},
-    {2, 0, 2, 72}, {2, 2, 1, 77}, {2, 3, 2, 81}, {2, 5, 1, 79}, {2, 6, 1, 77}, {2, 7, 1, 76},
-    {3, 0, 3, 74}, {3, 4, 1, 71}, {3, 5, 1, 74}, {3, 6, 2, 79},
+    {0, 0, 2, 76},
+    {0, 2, 1, 79},
+    {0, 3, 2, 84},
+    {0, 6, 1, 83},
+    {0, 7, 1, 79},
+    {1, 0, 3, 81},
+    {1, 3, 1, 76},
+    {1, 4, 2, 79},
+    {1, 6, 1, 76},
+    {1, 7, 1, 74},
+    {2, 0, 2, 72},
+    {2, 2, 1, 77},
+    {2, 3, 2, 81},
+    {2, 5, 1, 79},
+    {2, 6, 1, 77},
+    {2, 7, 1, 76},
+    {3, 0, 3, 74},
+    {3, 4, 1, 71},
+    {3, 5, 1, 74},
+    {3, 6, 2, 79},
     // A'
-    {4, 0, 2, 76}, {4, 2, 1, 79}, {4, 3, 2, 84}, {4, 5, 1, 86}, {4, 6, 2, 88},
-    {5, 0, 2, 84}, {5, 2, 1, 81}, {5, 3, 2, 76}, {5, 5, 1, 79}, {5, 6, 2, 81},
-    {6, 0, 1, 77}, {6, 1, 1, 81}, {6, 2, 2, 84}, {6, 4, 1, 81}, {6, 5, 1, 79}, {6, 6, 1, 77}, {6, 7, 1, 81},
-    {7, 0, 4, 79}, {7, 6, 1, 74}, {7, 7, 1, 76},
+    {4, 0, 2, 76},
+    {4, 2, 1, 79},
+    {4, 3, 2, 84},
+    {4, 5, 1, 86},
+    {4, 6, 2, 88},
+    {5, 0, 2, 84},
+    {5, 2, 1, 81},
+    {5, 3, 2, 76},
+    {5, 5, 1, 79},
+    {5, 6, 2, 81},
+    {6, 0, 1, 77},
+    {6, 1, 1, 81},
+    {6, 2, 2, 84},
+    {6, 4, 1, 81},
+    {6, 5, 1, 79},
+    {6, 6, 1, 77},
+    {6, 7, 1, 81},
+    {7, 0, 4, 79},
+    {7, 6, 1, 74},
+    {7, 7, 1, 76},
     // B
-    {8, 0, 2, 77}, {8, 2, 2, 81}, {8, 4, 3, 84}, {8, 7, 1, 81},
-    {9, 0, 2, 83}, {9, 2, 2, 79}, {9, 4, 3, 74}, {9, 7, 1, 79},
-    {10, 0, 2, 79}, {10, 2, 2, 83}, {10, 4, 2, 88}, {10, 6, 1, 86}, {10, 7, 1, 83},
-    {11, 0, 3, 84}, {11, 3, 1, 81}, {11, 4, 4, 76},
+    {8, 0, 2, 77},
+    {8, 2, 2, 81},
+    {8, 4, 3, 84},
+    {8, 7, 1, 81},
+    {9, 0, 2, 83},
+    {9, 2, 2, 79},
+    {9, 4, 3, 74},
+    {9, 7, 1, 79},
+    {10, 0, 2, 79},
+    {10, 2, 2, 83},
+    {10, 4, 2, 88},
+    {10, 6, 1, 86},
+    {10, 7, 1, 83},
+    {11, 0, 3, 84},
+    {11, 3, 1, 81},
+    {11, 4, 4, 76},
     // B'
-    {12, 0, 1, 74}, {12, 1, 1, 77}, {12, 2, 2, 81}, {12, 4, 2, 84}, {12, 6, 1, 81}, {12, 7, 1, 77},
-    {13, 0, 2, 79}, {13, 2, 1, 83}, {13, 3, 3, 86}, {13, 6, 1, 83}, {13, 7, 1, 81},
-    {14, 0, 2, 79}, {14, 2, 2, 76}, {14, 4, 2, 81}, {14, 6, 2, 84},
-    {15, 0, 2, 81}, {15, 2, 2, 77}, {15, 4, 2, 79}, {15, 6, 1, 71}, {15, 7, 1, 74},
+    {12, 0, 1, 74},
+    {12, 1, 1, 77},
+    {12, 2, 2, 81},
+    {12, 4, 2, 84},
+    {12, 6, 1, 81},
+    {12, 7, 1, 77},
+    {13, 0, 2, 79},
+    {13, 2, 1, 83},
+    {13, 3, 3, 86},
+    {13, 6, 1, 83},
+    {13, 7, 1, 81},
+    {14, 0, 2, 79},
+    {14, 2, 2, 76},
+    {14, 4, 2, 81},
+    {14, 6, 2, 84},
+    {15, 0, 2, 81},
+    {15, 2, 2, 77},
+    {15, 4, 2, 79},
+    {15, 6, 1, 71},
+    {15, 7, 1, 74},
 };
 
 struct BassStep {
@@ -178,8 +251,10 @@ struct BassStep {
     int interval; // semitones above the root; kApproach: a semitone below the next bar's root
 };
 constexpr int kApproach = 100;
-constexpr BassStep kBassA[] = {{0, 1.5f, 0}, {2, 0.8f, 0}, {3, 0.8f, 12}, {4, 1.5f, 7}, {6, 0.8f, 0}, {7, 0.8f, 12}};
-constexpr BassStep kBassB[] = {{0, 2, 0}, {3, 1, 0}, {4, 1, 7}, {5, 0.8f, 12}, {6, 0.8f, 7}, {7, 0.8f, kApproach}};
+constexpr BassStep kBassA[] = {{0, 1.5f, 0}, {2, 0.8f, 0}, {3, 0.8f, 12},
+                               {4, 1.5f, 7}, {6, 0.8f, 0}, {7, 0.8f, 12}};
+constexpr BassStep kBassB[] = {{0, 2, 0},     {3, 1, 0},    {4, 1, 7},
+                               {5, 0.8f, 12}, {6, 0.8f, 7}, {7, 0.8f, kApproach}};
 
 // ---- 3. Arrangement ------------------------------------------------------------------------------
 
@@ -208,7 +283,8 @@ void renderMusicLoop(Track& tr, Rng& rng) {
             const float pattern[4][2] = {{0, 3}, {3, 1}, {5, 1}, {6, 2}};
             for (const auto& step : pattern) {
                 const Chord& c = chordAt(bar, step[0]);
-                addKeys(room, at(bar, step[0]) + humanise(), 0.9f * step[1] * eighth, c.voicing, 0.1f * vary());
+                addKeys(room, at(bar, step[0]) + humanise(), 0.9f * step[1] * eighth, c.voicing,
+                        0.1f * vary());
             }
             // Pad, one swell per chord.
             const bool split = chordAt(bar, 0).root != chordAt(bar, 4).root;
@@ -216,14 +292,15 @@ void renderMusicLoop(Track& tr, Rng& rng) {
                 const Chord& c = chordAt(bar, 4.0f * static_cast<float>(half));
                 float gate = (split ? 4.0f : 8.0f) * eighth;
                 for (int note : c.voicing)
-                    addPad(room, at(bar, 4.0f * static_cast<float>(half)), gate, midiHz(static_cast<float>(note)), 0.025f);
+                    addPad(room, at(bar, 4.0f * static_cast<float>(half)), gate,
+                           midiHz(static_cast<float>(note)), 0.025f);
             }
             // Glockenspiel arpeggio up the chord on beats 3 and 4.
             const Chord& c = chordAt(bar, 4);
             const int arp[4] = {c.voicing[0] + 12, c.voicing[1] + 12, c.voicing[2] + 12, c.voicing[0] + 24};
             for (int k = 0; k < 4; ++k)
-                addGlock(room, at(bar, 4.0f + static_cast<float>(k)) + humanise(), midiHz(static_cast<float>(arp[k])),
-                         0.06f * vary());
+                addGlock(room, at(bar, 4.0f + static_cast<float>(k)) + humanise(),
+                         midiHz(static_cast<float>(arp[k])), 0.06f * vary());
         }
 
         // Bass.
@@ -233,14 +310,17 @@ void renderMusicLoop(Track& tr, Rng& rng) {
             const BassStep& s = steps[k];
             int root = bassRoot(chordAt(bar, s.eighth).root);
             int note = s.interval == kApproach ? bassRoot(chordAt(bar + 1, 0).root) - 1 : root + s.interval;
-            addBass(tr, at(bar, s.eighth), 0.9f * s.eighths * eighth, midiHz(static_cast<float>(note)), 0.32f * vary());
+            addBass(tr, at(bar, s.eighth), 0.9f * s.eighths * eighth, midiHz(static_cast<float>(note)),
+                    0.32f * vary());
         }
 
         // Drums.
         std::vector<float> kicks = {0, 4};
         if (sectionB && bar != 15) kicks.push_back(3);
-        for (float e : kicks) addKick(tr, rng, at(bar, e), e == 3 ? 0.35f : 0.55f);
-        for (float e : {2.0f, 6.0f}) addClap(room, rng, at(bar, e), 0.3f * vary());
+        for (float e : kicks)
+            addKick(tr, rng, at(bar, e), e == 3 ? 0.35f : 0.55f);
+        for (float e : {2.0f, 6.0f})
+            addClap(room, rng, at(bar, e), 0.3f * vary());
         if (bar == 7 || bar == 15) {
             addClap(room, rng, at(bar, 7.0f), 0.12f);
             addClap(room, rng, at(bar, 7.5f), 0.18f);
@@ -250,8 +330,8 @@ void renderMusicLoop(Track& tr, Rng& rng) {
             if (bar < 4 && !offBeat) continue;
             bool open = e == 7 && (bar & 1) != 0;
             float amp = (offBeat ? 0.1f : 0.05f) * vary();
-            addNoiseBurst(tr, rng, at(bar, static_cast<float>(e)) + humanise(), 8500.0f, 0.8f, open ? 0.09f : amp,
-                          open ? 0.07f : 0.012f);
+            addNoiseBurst(tr, rng, at(bar, static_cast<float>(e)) + humanise(), 8500.0f, 0.8f,
+                          open ? 0.09f : amp, open ? 0.07f : 0.012f);
         }
         if (bar >= 4)
             for (int s = 0; s < 16; ++s)
@@ -264,8 +344,8 @@ void renderMusicLoop(Track& tr, Rng& rng) {
     // Tune.
     for (const TuneNote& n : kTune) {
         float amp = (n.bar >= 8 && n.bar < 12 ? 0.19f : 0.22f) * vary();
-        addLead(room, at(n.bar, static_cast<float>(n.eighth)) + humanise(), 0.92f * static_cast<float>(n.eighths) * eighth,
-                midiHz(static_cast<float>(n.midi)), amp);
+        addLead(room, at(n.bar, static_cast<float>(n.eighth)) + humanise(),
+                0.92f * static_cast<float>(n.eighths) * eighth, midiHz(static_cast<float>(n.midi)), amp);
     }
 
     addRoom(room, 0.35f, 1.4f, 0.4f, true);
@@ -277,7 +357,8 @@ void renderMusicLoop(Track& tr, Rng& rng) {
         peak = std::max(peak, std::abs(tr[i]));
     }
     if (peak > 0.0f)
-        for (int i = 0; i < tr.size(); ++i) tr[i] = softSat(1.2f * tr[i] / peak) * peak / 1.2f;
+        for (int i = 0; i < tr.size(); ++i)
+            tr[i] = softSat(1.2f * tr[i] / peak) * peak / 1.2f;
 }
 
-} // namespace cw::synth
+} // namespace sound

@@ -1,8 +1,8 @@
 #pragma once
-// Building blocks for the sounds the SoundBank synthesises: a seeded noise source, a table sine, a
-// band-limited saw, state-variable and one-pole filters, envelopes, a small room reverb, and the Track that
-// sounds are rendered into, with helpers that drop short events (partials, bubbles, noise bursts) on it.
-// Internal to src/platform/audio: the game never includes this.
+// Building blocks of the game's synthesised sounds: a seeded noise source, a table sine, a band-limited saw,
+// state-variable and one-pole filters, envelopes, a small room reverb, and the Track that sounds are rendered
+// into, with helpers that drop short events (partials, bubbles, noise bursts) on it. Used by the recipes in
+// src/sound only.
 //
 // Conventions: time in seconds, frequency in Hz, amplitude linear (1 = full scale). Everything is
 // deterministic: the same seed gives the same samples on the same build.
@@ -13,13 +13,15 @@
 #include <cstdint>
 #include <vector>
 
-namespace cw::synth {
+namespace sound::synth {
 
 inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kTwoPi = 2.0f * kPi;
 
 // MIDI note number to Hz (69 = A4 = 440 Hz).
-inline float midiHz(float note) { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
+inline float midiHz(float note) {
+    return 440.0f * std::exp2((note - 69.0f) / 12.0f);
+}
 
 // Small PCG-style generator: fast, portable, and the same sequence everywhere for a seed.
 class Rng {
@@ -51,7 +53,8 @@ inline float sinCycles(float phase) {
     constexpr int kSize = 4096;
     static const std::array<float, kSize + 1> table = [] {
         std::array<float, kSize + 1> t{};
-        for (int i = 0; i <= kSize; ++i) t[i] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * i / kSize));
+        for (int i = 0; i <= kSize; ++i)
+            t[i] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * i / kSize));
         return t;
     }();
     // Truncation instead of std::floor: much cheaper where floor is a library call. Phases stay far below
@@ -95,7 +98,8 @@ public:
     AdsrEnv(float rate, float attack, float decayTau, float sustain, float releaseTau, float gate)
         : m_attackFrames(std::max(1, static_cast<int>(attack * rate))),
           m_gateFrames(std::max(1, static_cast<int>(gate * rate))), m_sustain(sustain),
-          m_decayMul(std::exp(-1.0f / (decayTau * rate))), m_releaseMul(std::exp(-1.0f / (releaseTau * rate))) {}
+          m_decayMul(std::exp(-1.0f / (decayTau * rate))),
+          m_releaseMul(std::exp(-1.0f / (releaseTau * rate))) {}
 
     float tick() {
         float v;
@@ -209,7 +213,8 @@ private:
 };
 
 // Band-pass of two state-variable stages in series: 12 dB/octave skirts, for noise bands that must not spill
-// hiss over the whole spectrum. Unity gain at the centre; q is per stage (the pair is about 0.65 times as wide).
+// hiss over the whole spectrum. Unity gain at the centre; q is per stage (the pair is about 0.65 times as
+// wide).
 class Band4 {
 public:
     void setup(float centreHz, float q, float rate) {
@@ -391,8 +396,8 @@ public:
             m_comb[i].feedback = std::pow(10.0f, -3.0f * static_cast<float>(d) / (decaySeconds * rate));
         }
         for (int i = 0; i < 2; ++i)
-            m_allpass[i].buffer.assign(static_cast<std::size_t>(std::max(1, static_cast<int>(allpassMs[i] * 0.001f * rate))),
-                                       0.0f);
+            m_allpass[i].buffer.assign(
+                static_cast<std::size_t>(std::max(1, static_cast<int>(allpassMs[i] * 0.001f * rate))), 0.0f);
     }
 
     float process(float x) {
@@ -436,11 +441,12 @@ private:
 inline void addRoom(Track& tr, float wet, float decaySeconds, float damping = 0.35f, bool circular = false) {
     Room room(tr.rate(), decaySeconds, damping);
     if (circular)
-        for (int i = 0; i < tr.size(); ++i) room.process(tr[i]);
+        for (int i = 0; i < tr.size(); ++i)
+            room.process(tr[i]);
     for (int i = 0; i < tr.size(); ++i) {
         float x = tr[i];
         tr[i] = x + wet * room.process(x);
     }
 }
 
-} // namespace cw::synth
+} // namespace sound::synth

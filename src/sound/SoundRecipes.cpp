@@ -1,0 +1,223 @@
+// SoundRecipes.cpp — the one table of the game's clips (name, length, shape, loudness, seed, render
+// function), the finishing every clip goes through (DC, seams, edges, level), and the clip source the
+// engine's sound bank synthesises them from.
+
+#include "sound/GameSounds.h"
+
+#include "platform/Audio.h"
+#include "platform/Engine.h"
+#include "platform/audio/SoundBank.h"
+#include "sound/MusicLoop.h"
+#include "sound/SoundFamilies.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sound {
+namespace {
+
+using namespace synth;
+
+enum class Shape {
+    OneShot,  // plays once; faded in and out at the edges
+    Loop,     // rendered past its period, the surplus crossfaded into the start
+    Circular, // rendered on a circular track (event-based loops): exact by construction
+};
+
+struct Recipe {
+    const char* name;
+    float seconds; // played length
+    Shape shape;
+    float loudness; // target RMS of the finished clip (the peak cap may hold it lower)
+    std::uint32_t seed;
+    void (*render)(Track&, Rng&);
+};
+
+// Loudness targets: UI and chimes sit around 0.1–0.14 RMS, tool loops a little lower so that two of them and
+// the UI never crowd each other, music lowest.
+const Recipe kRecipes[] = {
+    {"ui_click", 0.09f, Shape::OneShot, 0.12f, 101, renderUiClick},
+    {"panel_show", 0.45f, Shape::OneShot, 0.12f, 102, renderPanelShow},
+    {"water_jet", 3.0f, Shape::Loop, 0.13f, 103, renderWaterJet},
+    {"soap_foam", 3.0f, Shape::Loop, 0.11f, 104, renderSoapFoam},
+    {"sponge_scrub", 2.4f, Shape::Loop, 0.11f, 105, renderSpongeScrub},
+    {"brush", 2.4f, Shape::Loop, 0.1f, 106, renderBrush},
+    {"blower", 3.0f, Shape::Loop, 0.12f, 107, renderBlower},
+    {"engine", 2.0f, Shape::Loop, 0.14f, 108, renderEngine},
+    {"car_go", 2.4f, Shape::OneShot, 0.14f, 109, renderCarGo},
+    {"brakes", 1.1f, Shape::OneShot, 0.12f, 110, renderBrakes},
+    {"ramp_up", 2.2f, Shape::OneShot, 0.12f, 111, renderRampUp},
+    {"ramp_down", 2.2f, Shape::OneShot, 0.12f, 112, renderRampDown},
+    {"glass_crack", 0.7f, Shape::OneShot, 0.09f, 113, renderGlassCrack},
+    {"glass_break", 1.6f, Shape::OneShot, 0.1f, 114, renderGlassBreak},
+    {"metal_knock", 0.6f, Shape::OneShot, 0.12f, 115, renderMetalKnock},
+    {"wall_knock", 0.35f, Shape::OneShot, 0.13f, 116, renderWallKnock},
+    {"heat_gun", 2.5f, Shape::Loop, 0.11f, 117, renderHeatGun},
+    {"sander", 2.0f, Shape::Loop, 0.11f, 118, renderSander},
+    {"spray_paint", 2.0f, Shape::Loop, 0.09f, 119, renderSprayPaint},
+    {"polisher", 2.4f, Shape::Loop, 0.11f, 120, renderPolisher},
+    {"air_pump_stroke", 0.9f, Shape::OneShot, 0.12f, 121, renderAirPumpStroke},
+    {"siren", 2.4f, Shape::Loop, 0.1f, 122, renderSiren},
+    {"tyre_change", 1.3f, Shape::OneShot, 0.12f, 123, renderTyreChange},
+    {"sticker", 0.55f, Shape::OneShot, 0.12f, 124, renderSticker},
+    {"coin", 0.6f, Shape::OneShot, 0.11f, 125, renderCoin},
+    {"coins", 1.6f, Shape::OneShot, 0.11f, 126, renderCoins},
+    {"task_complete", 1.4f, Shape::OneShot, 0.12f, 127, renderTaskComplete},
+    {"level_complete", 3.2f, Shape::OneShot, 0.14f, 128, renderLevelComplete},
+    {"zoom", 0.6f, Shape::OneShot, 0.08f, 129, renderZoom},
+    {"speech_blip", 1.3f, Shape::OneShot, 0.1f, 130, renderSpeechBlip},
+    {"text_reveal", 2.0f, Shape::Circular, 0.06f, 131, renderTextReveal},
+    {"toggle", 0.18f, Shape::OneShot, 0.12f, 132, renderToggle},
+    {"reward", 1.8f, Shape::OneShot, 0.12f, 133, renderReward},
+    {"music", kMusicLoopSeconds, Shape::Circular, 0.07f, 134, renderMusicLoop},
+};
+
+constexpr float kPeakCap = 0.89f;
+
+int framesOf(const Recipe& r, int rate) {
+    return std::max(1, static_cast<int>(std::lround(r.seconds * rate)));
+}
+
+void removeDcForward(std::vector<float>& s, int rate) {
+    // First-order high-pass at about 10 Hz: removes offset and sub-sonic drift, leaves the thuds alone.
+    const float r = std::exp(-kTwoPi * 10.0f / static_cast<float>(rate));
+    float x1 = 0.0f, y1 = 0.0f;
+    for (float& v : s) {
+        float y = v - x1 + r * y1;
+        x1 = v;
+        y1 = y;
+        v = y;
+    }
+}
+
+void subtractMean(std::vector<float>& s) {
+    double sum = 0.0;
+    for (float v : s)
+        sum += v;
+    float mean = static_cast<float>(sum / static_cast<double>(s.size()));
+    for (float& v : s)
+        v -= mean;
+}
+
+// Joins the surplus past `frames` onto the start. The head fades in while the surplus (which continues the
+// sound past the end) fades out, so sample frames-1 is followed by a continuation of itself. The fade gains
+// are normalised by the measured correlation of the two segments: equal power for noise, equal gain for
+// periodic sound, so neither dips nor bumps in level.
+void crossfadeSeam(std::vector<float>& s, int frames) {
+    int overlap = static_cast<int>(s.size()) - frames;
+    if (overlap <= 0) return;
+    double hh = 0.0, tt = 0.0, ht = 0.0;
+    for (int i = 0; i < overlap; ++i) {
+        double h = s[static_cast<std::size_t>(i)], t = s[static_cast<std::size_t>(frames + i)];
+        hh += h * h;
+        tt += t * t;
+        ht += h * t;
+    }
+    float rho = hh > 0.0 && tt > 0.0 ? static_cast<float>(ht / std::sqrt(hh * tt)) : 0.0f;
+    rho = std::clamp(rho, -0.5f, 1.0f);
+    for (int i = 0; i < overlap; ++i) {
+        float p = (static_cast<float>(i) + 0.5f) / static_cast<float>(overlap);
+        float a = 0.5f - 0.5f * std::cos(kPi * p);
+        float b = 1.0f - a;
+        float norm = std::sqrt(std::max(1e-6f, a * a + b * b + 2.0f * rho * a * b));
+        auto k = static_cast<std::size_t>(i);
+        s[k] = (a * s[k] + b * s[static_cast<std::size_t>(frames + i)]) / norm;
+    }
+    s.resize(static_cast<std::size_t>(frames));
+}
+
+void fadeEdges(std::vector<float>& s, int rate, float inSeconds, float outSeconds) {
+    int n = static_cast<int>(s.size());
+    int fi = std::min(n / 2, std::max(1, static_cast<int>(inSeconds * rate)));
+    int fo = std::min(n / 2, std::max(1, static_cast<int>(outSeconds * rate)));
+    for (int i = 0; i < fi; ++i)
+        s[static_cast<std::size_t>(i)] *= static_cast<float>(i) / static_cast<float>(fi);
+    for (int i = 0; i < fo; ++i)
+        s[static_cast<std::size_t>(n - 1 - i)] *= static_cast<float>(i) / static_cast<float>(fo);
+}
+
+void normalise(std::vector<float>& s, float loudness) {
+    double sq = 0.0;
+    float peak = 0.0f;
+    for (float v : s) {
+        sq += static_cast<double>(v) * v;
+        peak = std::max(peak, std::abs(v));
+    }
+    if (peak <= 0.0f) return;
+    float rms = static_cast<float>(std::sqrt(sq / static_cast<double>(s.size())));
+    float gain = std::min(loudness / rms, kPeakCap / peak);
+    for (float& v : s)
+        v *= gain;
+}
+
+std::vector<float> synthesise(const Recipe& r, int rate) {
+    const int frames = framesOf(r, rate);
+    const float period = static_cast<float>(frames) / static_cast<float>(rate);
+    Rng rng(r.seed);
+    switch (r.shape) {
+    case Shape::OneShot: {
+        Track tr(rate, frames, false, period);
+        r.render(tr, rng);
+        std::vector<float> s = std::move(tr.samples());
+        removeDcForward(s, rate);
+        subtractMean(s);
+        fadeEdges(s, rate, 0.0005f, 0.01f);
+        normalise(s, r.loudness);
+        return s;
+    }
+    case Shape::Loop: {
+        const int overlap = std::min(frames / 4, static_cast<int>(0.25f * static_cast<float>(rate)));
+        Track tr(rate, frames + overlap, false, period);
+        r.render(tr, rng);
+        std::vector<float> s = std::move(tr.samples());
+        removeDcForward(s, rate);
+        crossfadeSeam(s, frames);
+        subtractMean(s);
+        normalise(s, r.loudness);
+        return s;
+    }
+    case Shape::Circular: {
+        Track tr(rate, frames, true, period);
+        r.render(tr, rng);
+        std::vector<float> s = std::move(tr.samples());
+        subtractMean(s);
+        normalise(s, r.loudness);
+        return s;
+    }
+    }
+    return {};
+}
+
+class RecipeClips final : public cw::ClipSource {
+public:
+    const std::vector<std::string>& clipNames() const override {
+        static const std::vector<std::string> names = [] {
+            std::vector<std::string> v;
+            for (const Recipe& r : kRecipes)
+                v.emplace_back(r.name);
+            return v;
+        }();
+        return names;
+    }
+    bool isLoopable(int index) const override { return kRecipes[index].shape != Shape::OneShot; }
+    int frameCount(int index, int sampleRate) const override { return framesOf(kRecipes[index], sampleRate); }
+    std::vector<float> render(int index, int sampleRate) const override {
+        return synthesise(kRecipes[index], sampleRate);
+    }
+};
+
+} // namespace
+
+const cw::ClipSource& gameClips() {
+    static const RecipeClips clips;
+    return clips;
+}
+
+void registerGameSounds(cw::Engine& engine) {
+    engine.audio().bank().setSource(&gameClips());
+}
+
+} // namespace sound
