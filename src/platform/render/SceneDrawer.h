@@ -29,6 +29,13 @@
 // Stamps: see StampCache.h for the groups whose settled members are drawn once into a texture.
 // Costs per frame: one walk of the active hierarchy (a few tens of nanoseconds per object; nothing
 // allocates once warm), vertices only for what is visible and not cached.
+//
+// Sections, one unit each (their records are in SceneDrawerInternal.h):
+//   SceneDrawer.cpp       construction, sprite lookups, build(): the frame from the walk to the draw list
+//   SceneDrawerWalk.cpp   walk and sort: world and canvas items, the sorting of sprites
+//   SceneDrawerMasks.cpp  sprite masks: groups, sets and stencil bits, group caches, the stencil fill
+//   SceneDrawerRuns.cpp   sprite runs and stamp caches: cached runs, cache passes, idle release
+//   SceneDrawerEmit.cpp   emitting: batch state, quads, sprites, images, texts, particles, UI clips
 #include "platform/Math.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Geometry.h"
@@ -123,23 +130,27 @@ private:
         size_t begin = 0, end = 0; // range in m_uiItems
     };
 
-    // --- walk ---
+    // --- walk and sort (SceneDrawerWalk.cpp) ---
     void classify(const GameObject* o, Parts& p);
     void visit(GameObject* o, const Parts& p, Walk w);
     void walkChildren(GameObject* o, const Walk& w);
-    void addMask(const GameObject* o, const SpriteMask* m);
     void sortSprites(std::vector<Item>& items, size_t begin, size_t end);
     void sortCanvasSprites(const CanvasRec& c);
 
-    // --- preparation ---
+    // --- sprite masks (SceneDrawerMasks.cpp) ---
+    void addMask(const GameObject* o, const SpriteMask* m);
     void resolveMaskBits(std::vector<Item>& items);
+    void updateMaskGroup(MaskGroup& g);
+    void emitMaskSets();
+
+    // --- sprite runs and stamp caches (SceneDrawerRuns.cpp) ---
     void findRuns(std::vector<Item>& items);
     void updateRun(SpriteRun& run, std::vector<Item>& items);
-    void updateMaskGroup(MaskGroup& g);
     void emitCachePass(StampCache& cache, bool masks, bool rebuild);
+    void emitRun(SpriteRun& run, std::vector<Item>& items);
     void releaseIdle();
 
-    // --- emission ---
+    // --- emitting (SceneDrawerEmit.cpp) ---
     void openPass(Pass& pass);
     void setState(const BatchState& s);
     uint32_t vertex(Vec2 p, Vec2 uv, uint32_t color, ShadeMode mode, uint8_t p0 = 0, uint8_t p1 = 0,
@@ -157,11 +168,10 @@ private:
     void emitImage(const Item& it);
     void emitText(const Item& it);
     void emitParticles(const Item& it);
-    void emitRun(SpriteRun& run, std::vector<Item>& items);
-    void emitMaskSets();
     void beginClip(const Item& it);
     void endClip();
 
+    // --- construction, lookups, build (SceneDrawer.cpp) ---
     const SpriteFrame* frame(const std::string& name, bool warn = true);
     uint64_t frameNumber() const { return m_frame; }
 
