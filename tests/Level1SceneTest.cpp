@@ -1,5 +1,7 @@
 // Level 1 scene: what the builder hands the director, the task rows, the tools' reach over the car, and
-// a whole play-through by the harness from the intro to the completion image and next button.
+// a whole play-through by the autoplay bot from the intro to the completion image and next button, with
+// the state checked between the stages.
+#include "app/Autoplay.h"
 #include "director/GameController.h"
 #include "platform/Physics2D.h"
 #include "platform/SceneManager.h"
@@ -31,7 +33,7 @@ protected:
 
     // Waits until `tool` is in place and takes input.
     bool waitUntilLive(DragMyTool2D* tool) {
-        return h.runUntil(
+        return playUntil(
             [&] {
                 return tool && tool->gameObject()->activeInHierarchy() && tool->isToolWorkingStart &&
                        !gc->isTaskComplete_forUpdate && !gc->restrict2DDragMovement;
@@ -39,46 +41,24 @@ protected:
             20);
     }
 
-    // Presses on the tool and drags it so its tip visits every live progress collider, then scrubs over
-    // the body (the bar only moves while the tool does) until the director closes the task.
-    bool sweepUntilDone(DragMyTool2D& tool) {
-        Vec2 pointer = tool.gameObject()->position().xy();
-        h.pointerDownWorld(pointer);
-        h.step();
-        auto moveTo = [&](Vec2 target) {
-            // A brisk, steady drag: at most 0.06 world units a frame.
-            while (!gc->isTaskComplete_forUpdate && cw::distance(pointer, target) > 1e-4f) {
-                const Vec2 d = target - pointer;
-                const float len = d.length();
-                pointer = len <= 0.06f ? target : pointer + d * (0.06f / len);
-                h.pointerMoveWorld(pointer);
-                h.step();
-            }
-        };
-        for (Vec2 cell : liveProgressTargets(tool))
-            moveTo(pointerForToolTip(tool, cell));
-        const Vec2 car = gc->carObj->position().xy();
-        const double end = h.engine().time().time + 30;
-        while (!gc->isTaskComplete_forUpdate && h.engine().time().time < end) {
-            moveTo(pointerForToolTip(tool, car + Vec2{-1.6f, 0.1f}));
-            moveTo(pointerForToolTip(tool, car + Vec2{1.6f, -0.2f}));
+    // Lets the autoplay bot play, as a person would, until `done` holds (or `maxSeconds` of game time).
+    template <class F>
+    bool playUntil(F done, float maxSeconds = 60) {
+        const double end = h.engine().time().time + maxSeconds;
+        while (!done()) {
+            if (h.engine().time().time >= end || bot.status() != AutoplayBot::Status::Running) return false;
+            bot.beforeFrame();
+            h.step();
         }
-        h.pointerUpWorld(pointer);
-        h.step();
-        return gc->isTaskComplete_forUpdate;
+        return true;
     }
-
-    void pressWashButton() {
-        ASSERT_TRUE(h.runUntil([&] { return gc->washItBtn && gc->washItBtn->activeInHierarchy(); }, 10))
-            << "the text reveal never showed the wash button";
-        h.advance(0.5f); // let it pop in
-        auto* button = gc->washItBtn->getComponent<cw::Button>();
-        ASSERT_NE(button, nullptr);
-        h.tapObject(gc->washItBtn.get());
-        h.step(2);
+    bool playUntilDone(DragMyTool2D* tool) {
+        return playUntil([&] { return !tool || !tool->isToolWorkingStart || gc->isTaskComplete_forUpdate; }, 60) &&
+               gc->isTaskComplete_forUpdate;
     }
 
     cw::Harness h;
+    AutoplayBot bot{h.engine(), 1};
     GameController* gc = nullptr;
 };
 
@@ -234,7 +214,6 @@ TEST_F(Level1Scene, PlaysFromTheIntroToTheCompletionImage) {
 
     // The intro: bubble pops, the plan is revealed, the wash button appears by the reveal's event.
     EXPECT_TRUE(gc->lvlMainMenuOBJ_withChar->activeInHierarchy());
-    pressWashButton();
 
     ASSERT_TRUE(waitUntilLive(firstGun)) << "the first water gun never took over";
     EXPECT_FLOAT_EQ(gc->CarRamp->anchoredPosition().y, 0) << "the ramp is up";
@@ -258,18 +237,18 @@ TEST_F(Level1Scene, PlaysFromTheIntroToTheCompletionImage) {
         }
     }
 
-    ASSERT_TRUE(sweepUntilDone(*firstGun)) << "the first wash never completed";
+    ASSERT_TRUE(playUntilDone(firstGun)) << "the first wash never completed";
     ASSERT_TRUE(waitUntilLive(soap)) << "the soap never took over";
     EXPECT_FLOAT_EQ(mud->color.a, 0) << "the mud has faded";
     EXPECT_EQ(gc->generalProgressFiller.get(), gc->tasksFillers[1].get());
 
-    ASSERT_TRUE(sweepUntilDone(*soap)) << "the soap never completed";
+    ASSERT_TRUE(playUntilDone(soap)) << "the soap never completed";
     ASSERT_TRUE(waitUntilLive(rinse)) << "the final water gun never took over";
     EXPECT_FLOAT_EQ(foam->color.a, 1) << "the whole car is foamed";
     EXPECT_EQ(foam->maskInteraction, cw::MaskInteraction::VisibleOutside) << "the rinse can wash it off";
     EXPECT_FALSE(gc->soapTool) << "the soap gun is gone";
 
-    ASSERT_TRUE(sweepUntilDone(*rinse)) << "the rinse never completed";
+    ASSERT_TRUE(playUntilDone(rinse)) << "the rinse never completed";
     ASSERT_TRUE(h.runUntil([&] { return gc->nextBtn->activeInHierarchy(); }, 15)) << "no next button";
     EXPECT_TRUE(gc->levelCompletedImage->activeInHierarchy());
     EXPECT_FLOAT_EQ(gc->CarRamp->anchoredPosition().y, -100) << "the ramp is down";

@@ -6,6 +6,7 @@
 //   GameController.cpp   data, first frame, task progress, frame update (bar smoothing, completion rows)
 //   IntroOutro.cpp       intro screen, car into the level, wheel spin-up, car out and back, level completion
 //   WashingStages.cpp    washing stages and the drive-off
+//   RequiredReferences.cpp  the references each level's scene must provide
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Ui.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class DragMyTool2D;
@@ -234,6 +236,14 @@ public:
     void enableWashingItems();
     void enableCollidersForWashing();
     void disbaleTheModParticles();
+
+    // --- scene check ---
+    // 1 .. 7 from the Level_<n> flags; 0 when none is set.
+    int levelNumber() const;
+    // The highest task row the level's chain selects (its `tasksFillers` must reach it).
+    int highestTaskRow() const;
+    // The required references the scene has not provided, by name; empty when the level can be played.
+    std::vector<std::string> missingReferences() const;
 
     // Settings gates.
     bool soundOn() const;

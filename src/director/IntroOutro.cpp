@@ -2,6 +2,7 @@
 // spin-up, the car out and back for washing, and the level completion sequence.
 #include "director/GameController.h"
 #include "ads/ABTest_Script.h"
+#include "director/WorldLayout.h"
 
 #include "platform/SceneManager.h"
 #include "platform/tween/Tweens.h"
@@ -194,7 +195,7 @@ void GameController::startMyLevel() {
     selectRow(0);
     spunchTool->gameObject()->setActive(true);
     Ref<GameController> self(this);
-    tween::moveX(spunchTool->gameObject(), 1.43f, 0.5f).ease(Ease::Linear).onComplete([self] {
+    tween::moveX(spunchTool->gameObject(), world::kToolX, world::kToolSlideSeconds).ease(Ease::Linear).onComplete([self] {
         if (!self || !self->spunchTool) return;
         GameController& g = *self;
         DragMyTool2D& tool = *g.spunchTool;

@@ -1,6 +1,7 @@
 // GameController: washing stages (first water gun, soap, final water gun), the ramp down at the end of
 // a wash and the drive-off.
 #include "director/GameController.h"
+#include "director/WorldLayout.h"
 
 #include "platform/tween/Tweens.h"
 #include "shell/AnalyticsManager.h"
@@ -15,7 +16,7 @@ float stepFor(const DragMyTool2D& tool) {
     return tool.collidersOBJ.empty() ? 0.0f : 1.0f / float(tool.collidersOBJ.size());
 }
 // Tools slide in and out by their world Y.
-TweenHandle slideY(DragMyTool2D& tool, float y) { return tween::moveY(tool.gameObject(), y, 0.5f).ease(Ease::Linear); }
+TweenHandle slideY(DragMyTool2D& tool, float y) { return tween::moveY(tool.gameObject(), y, world::kToolSlideSeconds).ease(Ease::Linear); }
 } // namespace
 
 void GameController::enableWashingItems() {
@@ -42,7 +43,7 @@ void GameController::startSoapFunctionality() {
         gun.gameObject()->setActive(true);
         selectRow(Level_6 ? 1 : Level_4 ? 8 : Level_2 ? 5 : 0);
         if (gun.VariationsPanel_WaterGun) gun.show_waterVariationsPanel();
-        slideY(gun, -1.766f).onComplete([self] {
+        slideY(gun, world::kToolWorkY).onComplete([self] {
             if (!self || !self->washTool_initial) return;
             GameController& g = *self;
             DragMyTool2D& gun = *g.washTool_initial;
@@ -60,7 +61,7 @@ void GameController::startSoapFunctionality() {
     if (!soapTool) return;
     selectRow(Level_6 ? 1 : (Level_4 || Level_2) ? 5 : 0);
     soapTool->gameObject()->setActive(true);
-    slideY(*soapTool, -1.766f).onComplete([self] {
+    slideY(*soapTool, world::kToolWorkY).onComplete([self] {
         if (self) self->soapTaskStart();
     });
 }
@@ -90,7 +91,7 @@ void GameController::startSoapFunctionality_afterInitialWashing() {
         gun.removeThisToolData();
         gun.SetActiveFalse_ObjsAfterTaskComplete();
         Ref<DragMyTool2D> gunRef(&gun);
-        tween::moveY(gun.gameObject(), -6.62f, 0.5f).ease(Ease::Linear).onComplete([self, gunRef] {
+        tween::moveY(gun.gameObject(), world::kToolAwayY, world::kToolSlideSeconds).ease(Ease::Linear).onComplete([self, gunRef] {
             if (!self) return;
             if (self->water_gun_variations_panel) self->water_gun_variations_panel->setActive(false);
             if (gunRef) gunRef->gameObject()->setActive(false);
@@ -110,7 +111,7 @@ void GameController::startSoapFunctionality_afterInitialWashing() {
         selectRow(Level_6 ? 2 : 1);
         if (!soapTool) return;
         soapTool->gameObject()->setActive(true);
-        slideY(*soapTool, -1.766f).onComplete([self] {
+        slideY(*soapTool, world::kToolWorkY).onComplete([self] {
             if (self) self->soapTaskStart();
         });
     }
@@ -125,7 +126,7 @@ void GameController::stopSoapToolFunctionality_startWashing() {
     soapTool->SetActiveFalse_ObjsAfterTaskComplete();
     selectRow(Level_6 ? 3 : Level_4 ? 6 : Level_2 ? 3 : 2);
     Ref<GameController> self(this);
-    slideY(*soapTool, -6.62f).onComplete([self] {
+    slideY(*soapTool, world::kToolAwayY).onComplete([self] {
         if (!self) return;
         GameController& g = *self;
         if (g.Level_6 && dontDestroyCanvas::get()) {
@@ -143,7 +144,7 @@ void GameController::stopSoapToolFunctionality_startWashing() {
         if (gun.VariationsPanel_WaterGun) gun.show_waterVariationsPanel();
         if (g.water_gun_variations_panel) g.water_gun_variations_panel->setActive(true);
         gun.gameObject()->setActive(true);
-        slideY(gun, -1.766f).onComplete([self] {
+        slideY(gun, world::kToolWorkY).onComplete([self] {
             if (!self || !self->washTool) return;
             GameController& g = *self;
             DragMyTool2D& gun = *g.washTool;
@@ -170,7 +171,7 @@ void GameController::stopWashingToolFunctionality_startRimsFunctionality() {
     selectRow(4);
     Ref<GameController> self(this);
     Ref<DragMyTool2D> gunRef = washTool;
-    slideY(*washTool, -6.62f).onComplete([self, gunRef] {
+    slideY(*washTool, world::kToolAwayY).onComplete([self, gunRef] {
         if (!self) return;
         if (self->water_gun_variations_panel) self->water_gun_variations_panel->setActive(false);
         if (gunRef) gunRef->gameObject()->setActive(false);

@@ -25,25 +25,26 @@ struct Particle {
 
 enum class EmitShape { Point, Circle, Box, Cone };
 
-class ParticleSystem : public Component {
-public:
-    // Scene content.
+// An emitter's scene content: a definition with the defaults below, so a preset is a table of the fields
+// that differ (see `ParticleSystem::setDef`). Sizes, speeds and positions are in the simulation space's
+// units (canvas units under a UI rect, world units elsewhere).
+struct ParticleSystemDef {
     std::string sprite = "particle_soft";
     float duration = 1; // seconds of one emission cycle
     bool looping = true;
     bool playOnAwake = true;
     float rateOverTime = 10; // particles per second
     struct Burst {
-        float time = 0;
+        float time = 0; // seconds into the cycle
         int count = 10;
     };
     std::vector<Burst> bursts;
     int maxParticles = 300;
-    float lifetimeMin = 1, lifetimeMax = 1;
-    float speedMin = 1, speedMax = 1;
-    float sizeMin = 1, sizeMax = 1;
-    float rotationMin = 0, rotationMax = 0;
-    float angularVelocityMin = 0, angularVelocityMax = 0;
+    float lifetimeMin = 1, lifetimeMax = 1;                // seconds
+    float speedMin = 1, speedMax = 1;                      // units per second
+    float sizeMin = 1, sizeMax = 1;                        // units
+    float rotationMin = 0, rotationMax = 0;                // degrees
+    float angularVelocityMin = 0, angularVelocityMax = 0;  // degrees per second
     Color startColor = Color::white();
     Vec2 gravity{};            // acceleration in simulation space units per second squared
     float drag = 0;            // velocity lost per second (fraction)
@@ -55,6 +56,14 @@ public:
     bool worldSpace = false;
     Curve sizeOverLifetime;    // multiplier over normalised age; empty: 1
     Curve alphaOverLifetime;   // multiplier over normalised age; empty: fades out over the last 30 %
+};
+
+class ParticleSystem : public Component, public ParticleSystemDef {
+public:
+    using Burst = ParticleSystemDef::Burst;
+
+    // Replaces the whole scene content (before the emitter first plays).
+    void setDef(const ParticleSystemDef& def) { static_cast<ParticleSystemDef&>(*this) = def; }
 
     void play();
     void stop(bool clear = false); // stops emitting; particles alive live on unless cleared

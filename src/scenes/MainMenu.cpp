@@ -18,7 +18,9 @@
 #include "platform/Particles.h"
 #include "platform/SceneManager.h"
 #include "platform/ui/Ui.h"
-#include "scenes/Rigs.h"
+#include "scenes/rigs/Rigs.h"
+#include "shell/Appear.h"
+#include "shell/PressedLook.h"
 #include "shell/OverLayCalling.h"
 #include "shell/PanelAppear.h"
 #include "shell/SavedState.h"
@@ -100,18 +102,18 @@ std::function<void()> call(CanvasRef c, void (dontDestroyCanvas::*m)()) {
     };
 }
 
-rigs::Appear* pop(GameObject* o, float delay = 0, float pulse = 0, float duration = 0.4f) {
-    auto* a = o->addComponent<rigs::Appear>();
-    a->kind = rigs::Appear::Kind::Pop;
+Appear* pop(GameObject* o, float delay = 0, float pulse = 0, float duration = 0.4f) {
+    auto* a = o->addComponent<Appear>();
+    a->kind = Appear::Kind::Pop;
     a->delay = delay;
     a->pulse = pulse;
     a->duration = duration;
     return a;
 }
 
-rigs::Appear* slideIn(GameObject* o, Vec2 from, float delay = 0, float duration = 0.45f) {
-    auto* a = o->addComponent<rigs::Appear>();
-    a->kind = rigs::Appear::Kind::Slide;
+Appear* slideIn(GameObject* o, Vec2 from, float delay = 0, float duration = 0.45f) {
+    auto* a = o->addComponent<Appear>();
+    a->kind = Appear::Kind::Slide;
     a->slideFrom = from;
     a->delay = delay;
     a->duration = duration;
@@ -619,8 +621,8 @@ void makeCompletionPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c, Ga
     onClick(next->gameObject(), [pref] {
         if (pref) pref->nextBtnFun();
     });
-    next->gameObject()->addComponent<rigs::PressedLook>()->normalSprite = "btn_next";
-    next->gameObject()->getComponent<rigs::PressedLook>()->pressedSprite = "btn_next_pressed";
+    next->gameObject()->addComponent<PressedLook>()->normalSprite = "btn_next";
+    next->gameObject()->getComponent<PressedLook>()->pressedSprite = "btn_next_pressed";
     pop(next->gameObject(), 0, 0.04f);
     panel->nextBtn = next->gameObject();
     next->gameObject()->setActive(false);

@@ -1,0 +1,117 @@
+// GameController: the references each level's scene must provide. The stages skip a step whose optional
+// reference is missing; these are the ones without which a level cannot be played through, so a level
+// builder that forgets one fails the scene check instead of stalling at play time.
+#include "director/GameController.h"
+
+#include "tools/DragMyTool2D.h"
+#include "tools/SmallEffects.h"
+
+#include <string>
+
+namespace {
+
+struct Check {
+    std::vector<std::string>& missing;
+    void need(const char* name, bool present) {
+        if (!present) missing.emplace_back(name);
+    }
+    // A drag tool that can work: it knows its director, has a tip, and has progress colliders to touch
+    // (with none, its task start would set a step of 0 and the task could never complete).
+    void tool(const char* name, const Ref<DragMyTool2D>& t, const GameController* gc) {
+        if (!t) {
+            missing.emplace_back(name);
+            return;
+        }
+        const std::string n = name;
+        need((n + ".gameController_OBJ").c_str(), t->gameController_OBJ.get() == gc);
+        need((n + ".raycastPoint").c_str(), bool(t->raycastPoint));
+        need((n + ".collidersOBJ").c_str(), !t->collidersOBJ.empty());
+        need((n + ".progressionObject").c_str(), bool(t->progressionObject));
+        need((n + ".taskCompletionTick").c_str(), bool(t->taskCompletionTick));
+    }
+};
+
+} // namespace
+
+int GameController::levelNumber() const {
+    const bool flags[] = {Level_1, Level_2, Level_3, Level_4, Level_5, Level_6, Level_7};
+    for (int i = 0; i < 7; ++i)
+        if (flags[i]) return i + 1;
+    return 0;
+}
+
+int GameController::highestTaskRow() const {
+    switch (levelNumber()) {
+    case 1: return 4; // the rinse's exit parks the bar on row 4
+    case 2: return 5;
+    case 3: return 5;
+    case 4: return 8;
+    case 5: return 4;
+    case 6: return 5;
+    case 7: return 5;
+    default: return 0;
+    }
+}
+
+std::vector<std::string> GameController::missingReferences() const {
+    std::vector<std::string> missing;
+    Check c{missing};
+    const int level = levelNumber();
+    c.need("Level_<n> flag", level != 0);
+
+    // Every level: the playfield, the car, the task rows, the intro, the end of the level.
+    c.need("bg_main_object", bool(bg_main_object));
+    c.need("canvasObj", bool(canvasObj));
+    c.need("carObj", bool(carObj));
+    c.need("carObj_parent", bool(carObj_parent));
+    c.need("carObj_forSuspension", bool(carObj_forSuspension));
+    c.need("carBody_for_starting", bool(carBody_for_starting));
+    c.need("tyre_1", bool(tyre_1));
+    c.need("tyre_2", bool(tyre_2));
+    c.need("carOBJ_polygonCollider", bool(carOBJ_polygonCollider));
+    c.need("cleaningOptions", bool(cleaningOptions));
+    c.need("myLevelProgression", !myLevelProgression.empty());
+    bool fillers = int(tasksFillers.size()) > highestTaskRow();
+    for (const auto& f : tasksFillers)
+        fillers = fillers && bool(f);
+    c.need("tasksFillers (one per row the chain selects)", fillers);
+    c.need("taskCompletionParticles", bool(taskCompletionParticles));
+    c.need("levelCompletionParticles", bool(levelCompletionParticles));
+    c.need("shiningParticles", bool(shiningParticles));
+    c.need("levelCompletedImage", bool(levelCompletedImage));
+    c.need("nextBtn", bool(nextBtn));
+    c.need("screenFadeImage", bool(screenFadeImage));
+    c.need("lvlMainMenuOBJ_withChar", bool(lvlMainMenuOBJ_withChar));
+    c.need("sideCharacter_speechDialog", bool(sideCharacter_speechDialog));
+    c.need("hiddenTextMaskAnim", bool(hiddenTextMaskAnim));
+    c.need("washItBtn", bool(washItBtn));
+    c.need("acceptBtn", bool(acceptBtn));
+    c.need("carBody_mainMneu", bool(carBody_mainMneu));
+    c.need("carBodySuspension_mainMneu", bool(carBodySuspension_mainMneu));
+    c.need("carTyre1_mainMneu", bool(carTyre1_mainMneu));
+    c.need("carTyre2_mainMneu", bool(carTyre2_mainMneu));
+    c.need("breakSound", bool(breakSound));
+    c.need("engineSound", bool(engineSound));
+    c.need("taskCompletionSOund", bool(taskCompletionSOund));
+    c.need("bucksSound", bool(bucksSound));
+    c.need("suspensionEase", bool(suspensionEase));
+
+    // The levels that lift the car on the ramp.
+    if (Level_1 || Level_2 || Level_4 || Level_5 || Level_7) {
+        c.need("CarRamp", bool(CarRamp));
+        c.need("hydrolicRampSound", bool(hydrolicRampSound));
+        c.need("hydrolicRamp_downSound", bool(hydrolicRamp_downSound));
+        c.need("hydrolicEase_up", bool(hydrolicEase_up));
+        c.need("hydrolicEase_down", bool(hydrolicEase_down));
+    }
+
+    if (Level_1) {
+        c.tool("washTool_initial", washTool_initial, this);
+        c.tool("soapTool", soapTool, this);
+        c.tool("washTool", washTool, this);
+        c.need("waterDropParticles", bool(waterDropParticles));
+        c.need("soapDoneParticles", bool(soapDoneParticles));
+        c.need("draggingTutorial", bool(draggingTutorial));
+    }
+    return missing;
+}

@@ -1,0 +1,163 @@
+// The level builder.
+#include "scenes/LevelBuilder.h"
+
+#include "platform/Log.h"
+
+using namespace cw;
+
+namespace level {
+
+namespace {
+
+// The director's own next-level call for the scene's next button (used when no canvas is there).
+void (GameController::*nextButtonCall(int number))() {
+    switch (number) {
+    case 1: return &GameController::nextBtnFun_level1;
+    case 2: return &GameController::nextBtnFun_level2;
+    case 3: return &GameController::nextBtnFun_level3;
+    case 4: return &GameController::nextBtnFun_level4;
+    case 6: return &GameController::nextBtnFun_level6;
+    default: return nullptr;
+    }
+}
+
+void setLevelFlag(GameController& gc, int number) {
+    bool* flags[] = {&gc.Level_1, &gc.Level_2, &gc.Level_3, &gc.Level_4, &gc.Level_5, &gc.Level_6, &gc.Level_7};
+    if (number >= 1 && number <= 7) *flags[number - 1] = true;
+}
+
+void wireDirector(Level& L) {
+    GameController& gc = *L.gc;
+    gc.canvasObj = L.canvas;
+    gc.bg_main_object = L.field.bg_main_object;
+    gc.CarRamp = L.ramp.CarRamp;
+    gc.rampOBJ = L.ramp.deck;
+    gc.carObj_parent = L.car.carObj_parent;
+    gc.carObj = L.car.carObj;
+    gc.car_shadow = L.car.car_shadow;
+    gc.carObj_forSuspension = L.car.carObj_forSuspension;
+    gc.carBody_for_starting = L.car.carBody_for_starting;
+    gc.tyre_1 = L.car.tyre_1;
+    gc.tyre_2 = L.car.tyre_2;
+    gc.carOBJ_polygonCollider = L.car.bodyCollider;
+
+    gc.cleaningOptions = L.panel.animator;
+    gc.myLevelProgression = L.panel.rows;
+
+    gc.taskCompletionParticles = L.fx.taskCompletion;
+    gc.shiningParticles = L.fx.shining;
+    gc.waterDropParticles = L.fx.waterDrops;
+    gc.soapDropParticles = L.fx.soapDrops;
+    gc.soapDoneParticles = L.fx.soapDone;
+    gc.car_smokeParticles = L.fx.smoke;
+
+    gc.lvlMainMenuOBJ_withChar = L.intro.root;
+    gc.sideCharacter = L.intro.character;
+    gc.sideCharacter_speechDialog = L.intro.speechBubble;
+    gc.hiddenTextMaskAnim = L.intro.textReveal;
+    gc.washItBtn = L.intro.washButton;
+    gc.acceptBtn = L.intro.washButton;
+    gc.carBody_mainMneu = L.intro.car;
+    gc.carBodySuspension_mainMneu = L.intro.carSuspension;
+    gc.carTyre1_mainMneu = L.intro.tyre1;
+    gc.carTyre2_mainMneu = L.intro.tyre2;
+
+    gc.breakSound = L.sounds.brakes;
+    gc.engineSound = L.sounds.engine;
+    gc.hydrolicRampSound = L.sounds.rampUp;
+    gc.hydrolicRamp_downSound = L.sounds.rampDown;
+    gc.carGoSound = L.sounds.carGo;
+    gc.bucksSound = L.sounds.coins;
+    gc.taskCompletionSOund = L.sounds.taskComplete;
+    gc.zoomSound = L.sounds.zoom;
+}
+
+} // namespace
+
+DragMyTool2D* Level::dragTool(const std::string& objectName, const std::string& toolName,
+                              const rigs::ToolDef& def) {
+    return rigs::makeDragTool(e, tools, gc, car, objectName, toolName, def);
+}
+
+rigs::ColliderGrid Level::progressGrid(DragMyTool2D& tool) {
+    const Vec2 tip = tool.raycastPoint ? tool.raycastPoint->localPosition().xy() : Vec2{};
+    return rigs::makeProgressGrid(e, car, "collidersOBJ_" + tool.gameObject()->name(), rigs::tipReachX(tool, tip));
+}
+
+GameObject* Level::dragHint(Vec2 from, Vec2 to) {
+    GameObject* hint = rigs::makeDragHint(e, canvas, from, to);
+    gc->draggingTutorial = hint;
+    return hint;
+}
+
+Level build(Engine& e, const LevelDesc& desc, const std::function<void(Level&)>& addTools) {
+    Level L{e};
+    L.look = desc.look;
+
+    // The director and its settings.
+    GameObject* directorObj = e.createObject("GameController");
+    L.gc = directorObj->addComponent<GameController>();
+    GameController& gc = *L.gc;
+    setLevelFlag(gc, desc.number);
+    gc.isWashingOnStart = desc.isWashingOnStart;
+    gc.isRimsChanging = desc.isRimsChanging;
+    gc.deltaTime = desc.deltaTime;
+    gc.fillerSpeed = desc.fillerSpeed;
+    gc.fillerSpeedWhenDiffNegative = desc.fillerSpeedWhenDiffNegative;
+    gc.suspensionEase = rigs::suspensionEase();
+    gc.hydrolicEase_up = rigs::hydrolicEaseUp();
+    gc.hydrolicEase_down = rigs::hydrolicEaseDown();
+    L.sounds = rigs::makeSounds(e, directorObj);
+
+    // The canvas, the playfield, the ramp and the car on it.
+    L.canvas = rigs::makeCanvasRoot(e, "Canvas");
+    L.field = rigs::makePlayfield(e, L.canvas, desc.backdrop);
+    L.ramp = rigs::makeRamp(e, L.field.bg_main_object, desc.rampStartsDown);
+    // The level car waits off screen; the director places it on the ramp when the intro ends.
+    L.car = rigs::makeCar(e, L.ramp.CarRamp, L.look, desc.carStartX);
+    L.foam = rigs::makeFoamCover(e, L.car, L.look);
+    L.fx = rigs::makeCarEffects(e, L.car, L.look);
+
+    // The level's own tools.
+    L.tools = e.createObject("Tools", L.canvas);
+    if (addTools) addTools(L);
+
+    // The task rows, and the tools that fill them.
+    L.panel = rigs::makeTaskPanel(e, L.canvas, desc.taskPanelName, desc.taskIcons);
+    for (const auto& [tool, row] : L.m_rows) {
+        if (!tool || row < 0 || row >= int(L.panel.rows.size())) {
+            logError("level builder: a tool is bound to task row " + std::to_string(row) + " of " +
+                       std::to_string(L.panel.rows.size()));
+            continue;
+        }
+        tool->progressionObject = L.panel.rows[size_t(row)].progressionOBJ;
+        tool->taskCompletionTick = L.panel.rows[size_t(row)].progressionTick;
+    }
+    for (const auto& row : L.panel.rows)
+        gc.tasksFillers.push_back(row.progressionFiller);
+    for (int i = 0; i < desc.spareFillerRows && !L.panel.rows.empty(); ++i)
+        gc.tasksFillers.push_back(L.panel.rows.back().progressionFiller);
+
+    // The end of the level, the intro and the fade.
+    gc.levelCompletionParticles = rigs::makeLevelCompletionParticles(e, L.canvas);
+    gc.levelCompletedImage = rigs::makeCompletionImage(e, L.canvas, L.sounds.levelComplete);
+    Ref<GameController> gcRef(&gc);
+    const auto next = nextButtonCall(desc.number);
+    gc.nextBtn = rigs::makeNextButton(e, L.canvas, [gcRef, next] {
+        if (gcRef && next) (gcRef.get()->*next)();
+    });
+    std::vector<std::string> plan = desc.planIcons;
+    if (plan.empty()) {
+        plan = desc.taskIcons;
+        plan.push_back("particle_sparkle");
+    }
+    L.intro = rigs::makeIntroWithCharacter(e, L.canvas, &gc, L.look, plan);
+    gc.screenFadeImage = rigs::makeScreenFade(e, L.canvas);
+
+    wireDirector(L);
+    for (const std::string& name : gc.missingReferences())
+        logError("level " + std::to_string(desc.number) + " scene is missing " + name);
+    return L;
+}
+
+} // namespace level

@@ -1,0 +1,79 @@
+#pragma once
+// The level builder: one call builds and wires everything every level scene shares, from a small
+// description of the level, and hands the level file a kit to add its own tool chain to.
+//
+// What it builds, in scene order: the director with its settings, eases and sounds; the canvas root; the
+// playfield with the level's backdrop; the ramp; the car with its dirt layers, body mask, foam cover and
+// effects; the tools group (the level's `addTools` fills it); the task panel; the completion sparkle,
+// image and next button; the intro; the screen fade. Then it gives the director its references to all of
+// them and checks the level's required references (GameController::missingReferences), logging an error
+// for each one missing.
+#include "director/GameController.h"
+#include "platform/Engine.h"
+#include "scenes/rigs/Rigs.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace level {
+
+struct LevelDesc {
+    int number = 1; // 1 .. 7: the director's Level_<n> flag and its next button
+    bool isWashingOnStart = true;
+    bool isRimsChanging = false;
+    bool rampStartsDown = true;
+    rigs::CarLook look;
+    std::string backdrop = "bg_wash_bay";
+    // One task row per icon, in row order; the task panel's object name.
+    std::vector<std::string> taskIcons;
+    std::string taskPanelName = "cleaningOptions";
+    // The intro's plan, told in icons; empty: the task icons, then a sparkle for the shine.
+    std::vector<std::string> planIcons;
+    // Entries of `tasksFillers` the chain selects past the task rows; they repeat the last row's bar.
+    int spareFillerRows = 0;
+    // Where the level car waits off screen until the intro ends, canvas units of the ramp.
+    float carStartX = -1200;
+    // Drag speed is the tool's move this frame over deltaTime (0.02, not the frame time), so the bar's
+    // pace depends on the frame rate: at 60 fps a brisk drag (about 3 world units per second) moves the
+    // bar towards its target at roughly 0.75 per second.
+    float deltaTime = 0.02f;
+    float fillerSpeed = 0.3f;
+    float fillerSpeedWhenDiffNegative = 0.2f;
+};
+
+// What the builder made, and the kit the level file adds its tools with.
+struct Level {
+    cw::Engine& e;
+    GameController* gc = nullptr;
+    cw::GameObject* canvas = nullptr;
+    cw::GameObject* tools = nullptr; // the tools group, under the canvas
+    rigs::CarLook look;
+    rigs::Sounds sounds;
+    rigs::Playfield field;
+    rigs::Ramp ramp;
+    rigs::Car car;
+    std::vector<cw::Ref<cw::SpriteRenderer>> foam; // the soap's whole-car foam cover
+    rigs::CarEffects fx;
+    rigs::TaskPanel panel;
+    rigs::Intro intro;
+
+    // A drag tool in the tools group, waiting hidden off screen.
+    DragMyTool2D* dragTool(const std::string& objectName, const std::string& toolName, const rigs::ToolDef& def);
+    // The tool's progress colliders over the car body: cells its tip can reach, in an inactive group the
+    // tool's stage activates. The group's name is "collidersOBJ_" + the tool's object name.
+    rigs::ColliderGrid progressGrid(DragMyTool2D& tool);
+    // Ties a tool to task row `row`: its bar and its tick (applied once the panel exists).
+    void bindRow(DragMyTool2D& tool, int row) { m_rows.emplace_back(cw::Ref<DragMyTool2D>(&tool), row); }
+    // The drag hint: a hand sweeping from `from` to `to` (canvas points), inactive.
+    cw::GameObject* dragHint(cw::Vec2 from, cw::Vec2 to);
+
+    std::vector<std::pair<cw::Ref<DragMyTool2D>, int>> m_rows;
+};
+
+// Builds the level scene. `addTools` runs once the tools group exists (before the panel), and makes the
+// level's tools, colliders and looks, wiring them to the director.
+Level build(cw::Engine& e, const LevelDesc& desc, const std::function<void(Level&)>& addTools);
+
+} // namespace level

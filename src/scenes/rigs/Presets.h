@@ -1,0 +1,92 @@
+#pragma once
+// Emitter presets of the rigs: each a definition that names only the fields it changes from
+// cw::ParticleSystemDef's defaults. Units: canvas units and canvas units per second (the emitters live
+// under the level's canvas), seconds, degrees; colours straight alpha.
+#include "platform/Particles.h"
+
+namespace rigs::presets {
+
+using cw::Color;
+using cw::Curve;
+using cw::EmitShape;
+using cw::ParticleSystemDef;
+
+// --- tools: the jet leaving the nozzle, the splash and puff where it meets the car ---------------
+// The guns lean 12 degrees left, so the jet aims at 102 degrees.
+
+inline const ParticleSystemDef kWaterJet = {
+    .sprite = "particle_droplet", .looping = true, .playOnAwake = false, .rateOverTime = 90,
+    .lifetimeMin = 0.1f, .lifetimeMax = 0.18f, .speedMin = 620, .speedMax = 900, .sizeMin = 16, .sizeMax = 28,
+    .startColor = Color(0.86f, 0.95f, 1, 0.9f), .shape = EmitShape::Cone, .shapeRadius = 5, .coneAngle = 5,
+    .direction = 102};
+inline const ParticleSystemDef kWaterSplash = {
+    .sprite = "particle_droplet", .looping = true, .playOnAwake = true, .rateOverTime = 70,
+    .lifetimeMin = 0.3f, .lifetimeMax = 0.55f, .speedMin = 220, .speedMax = 560, .sizeMin = 12, .sizeMax = 26,
+    .startColor = Color(0.8f, 0.92f, 1, 0.95f), .gravity = {0, -1700}, .shape = EmitShape::Cone,
+    .coneAngle = 80, .direction = 90};
+inline const ParticleSystemDef kWaterPuff = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = true, .rateOverTime = 18, .lifetimeMin = 0.35f,
+    .lifetimeMax = 0.6f, .speedMin = 20, .speedMax = 90, .sizeMin = 50, .sizeMax = 110,
+    .startColor = Color(0.85f, 0.93f, 1, 0.35f), .shape = EmitShape::Circle, .shapeRadius = 18,
+    .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 1.5f}})};
+
+inline const ParticleSystemDef kFoamJet = {
+    .sprite = "particle_bubble", .looping = true, .playOnAwake = false, .rateOverTime = 40,
+    .lifetimeMin = 0.18f, .lifetimeMax = 0.32f, .speedMin = 260, .speedMax = 480, .sizeMin = 16, .sizeMax = 34,
+    .gravity = {0, -300}, .shape = EmitShape::Cone, .shapeRadius = 10, .coneAngle = 14, .direction = 102};
+inline const ParticleSystemDef kFoamSplash = {
+    .sprite = "particle_bubble", .looping = true, .playOnAwake = true, .rateOverTime = 40, .lifetimeMin = 0.6f,
+    .lifetimeMax = 1.1f, .speedMin = 60, .speedMax = 220, .sizeMin = 14, .sizeMax = 36, .gravity = {0, 140},
+    .drag = 1.5f, .shape = EmitShape::Cone, .coneAngle = 80, .direction = 90};
+inline const ParticleSystemDef kFoamPuff = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = true, .rateOverTime = 22, .lifetimeMin = 0.4f,
+    .lifetimeMax = 0.7f, .speedMin = 20, .speedMax = 60, .sizeMin = 40, .sizeMax = 80,
+    .startColor = Color(1, 1, 1, 0.6f), .shape = EmitShape::Circle, .shapeRadius = 18,
+    .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 1.5f}})};
+
+// --- the car ---------------------------------------------------------------------------------------
+
+// A sparkle burst over the car when a task completes.
+inline const ParticleSystemDef kTaskCompletion = {
+    .sprite = "particle_sparkle", .duration = 1, .looping = false, .playOnAwake = false, .rateOverTime = 0,
+    .bursts = {{0, 40}, {0.12f, 20}}, .lifetimeMin = 0.6f, .lifetimeMax = 1.1f, .speedMin = 250,
+    .speedMax = 650, .sizeMin = 40, .sizeMax = 84, .angularVelocityMin = -180, .angularVelocityMax = 180,
+    .startColor = Color::rgb(0xfff0a0), .gravity = {0, -500}, .drag = 1.2f, .shape = EmitShape::Circle,
+    .shapeRadius = 120};
+// Sparkles twinkling on the finished car.
+inline const ParticleSystemDef kShining = {
+    .sprite = "particle_sparkle", .playOnAwake = false, .rateOverTime = 7, .lifetimeMin = 0.7f,
+    .lifetimeMax = 1.1f, .speedMin = 0, .speedMax = 12, .sizeMin = 44, .sizeMax = 96, .angularVelocityMin = 60,
+    .angularVelocityMax = 140, .shape = EmitShape::Box, .shapeBox = {760, 240},
+    .sizeOverLifetime = Curve::smooth({{0, 0}, {0.4f, 1}, {1, 0}}),
+    .alphaOverLifetime = Curve::smooth({{0, 1}, {1, 1}})};
+// Drips off the sills (sprite and tint per liquid).
+inline ParticleSystemDef drips(const char* sprite, Color tint, float rate) {
+    return {.sprite = sprite, .playOnAwake = false, .rateOverTime = rate, .lifetimeMin = 0.35f,
+            .lifetimeMax = 0.6f, .speedMin = 10, .speedMax = 60, .sizeMin = 12, .sizeMax = 20,
+            .startColor = tint, .gravity = {0, -1300}, .shape = EmitShape::Box, .shapeBox = {660, 6},
+            .direction = -90};
+}
+// Bubbles rising off the foamed car.
+inline const ParticleSystemDef kSoapDone = {
+    .sprite = "particle_bubble", .playOnAwake = false, .rateOverTime = 22, .bursts = {{0, 30}},
+    .lifetimeMin = 1, .lifetimeMax = 1.8f, .speedMin = 40, .speedMax = 140, .sizeMin = 18, .sizeMax = 46,
+    .gravity = {0, 40}, .shape = EmitShape::Box, .shapeBox = {760, 220}, .direction = 90};
+// Exhaust smoke.
+inline const ParticleSystemDef kSmoke = {
+    .sprite = "particle_soft", .playOnAwake = false, .rateOverTime = 24, .lifetimeMin = 0.8f,
+    .lifetimeMax = 1.4f, .speedMin = 60, .speedMax = 150, .sizeMin = 40, .sizeMax = 80,
+    .startColor = Color(0.6f, 0.62f, 0.66f, 0.55f), .gravity = {0, 50}, .shape = EmitShape::Cone,
+    .coneAngle = 20, .direction = 190, .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 2}})};
+
+// --- the level's end --------------------------------------------------------------------------------
+
+// The sparkle shower from the completion badge.
+inline const ParticleSystemDef kLevelCompletion = {
+    .sprite = "particle_sparkle", .duration = 1.5f, .looping = false, .playOnAwake = false,
+    .rateOverTime = 0, .bursts = {{0, 70}, {0.25f, 40}, {0.5f, 30}}, .maxParticles = 400,
+    .lifetimeMin = 1.1f, .lifetimeMax = 1.9f, .speedMin = 380, .speedMax = 1050, .sizeMin = 36,
+    .sizeMax = 84, .angularVelocityMin = -220, .angularVelocityMax = 220, .startColor = Color::rgb(0xffe680),
+    .gravity = {0, -900}, .drag = 0.9f, .shape = EmitShape::Circle, .shapeRadius = 60};
+
+} // namespace rigs::presets

@@ -1,0 +1,156 @@
+// The tool rig: stamps, tool definitions and the drag tools made from them.
+#include "scenes/rigs/ToolRig.h"
+
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/tween/Tweens.h"
+#include "scenes/SceneKit.h"
+#include "scenes/rigs/Presets.h"
+
+using namespace cw;
+using kit::clip;
+using kit::track;
+
+namespace rigs {
+
+// --- stamps ------------------------------------------------------------------------------------
+
+Prefab waterStamp(int backOrder, int frontOrder, bool wetTrail) {
+    return [=](Engine& e, GameObject* parent) {
+        GameObject* s = e.createObject("waterStamp", parent);
+        auto* m = s->addComponent<SpriteMask>();
+        m->sprite = "stamp_water";
+        m->size = {0.56f, 0.56f}; // world units (about 108 canvas units, the jet's width)
+        m->alphaCutoff = 0.25f;
+        m->customRange = true;
+        m->backOrder = backOrder;
+        m->frontOrder = frontOrder;
+        if (wetTrail) {
+            // A wet sheen that dries within the second and then goes, so the trail never piles up.
+            GameObject* wet = e.createObject("wet", s);
+            auto* r = wet->addComponent<SpriteRenderer>();
+            r->sprite = "stamp_water";
+            r->size = {0.5f, 0.5f};
+            r->sortingOrder = order::kSheen;
+            r->maskInteraction = MaskInteraction::VisibleInside;
+            r->color = Color(1, 1, 1, 0.55f);
+            Ref<GameObject> ref(wet);
+            tween::fade(r, 0, 0.9f).ease(Ease::InQuad).onComplete([ref] {
+                if (ref) ref->engine().destroy(ref.get());
+            });
+        }
+        return s;
+    };
+}
+
+Prefab foamStamp() {
+    return [](Engine& e, GameObject* parent) {
+        GameObject* s = e.createObject("foamStamp", parent);
+        auto* r = s->addComponent<SpriteRenderer>();
+        r->sprite = "stamp_foam";
+        r->size = {0.62f, 0.62f}; // world units
+        r->sortingOrder = order::kFoamStamp;
+        r->maskInteraction = MaskInteraction::VisibleInside;
+        return s;
+    };
+}
+
+// --- tools -------------------------------------------------------------------------------------
+
+namespace tools {
+
+ToolDef waterGun(Prefab stamp) {
+    ToolDef d;
+    d.sprite = "tool_water_gun";
+    d.tip = {-44.1f, 207.4f};
+    d.soundClip = "water_jet";
+    d.jet = presets::kWaterJet;
+    d.splash = presets::kWaterSplash;
+    d.puff = presets::kWaterPuff;
+    d.stamp = std::move(stamp);
+    return d;
+}
+
+ToolDef soapGun() {
+    ToolDef d;
+    d.sprite = "tool_soap_gun";
+    d.tip = {-45.3f, 213.2f};
+    d.soundClip = "soap_foam";
+    d.jet = presets::kFoamJet;
+    d.splash = presets::kFoamSplash;
+    d.puff = presets::kFoamPuff;
+    d.stamp = foamStamp();
+    return d;
+}
+
+} // namespace tools
+
+namespace {
+
+// "press_anim" leans the gun into the work and swells it a little; "release_anim" settles it back.
+Animator* toolAnimator(GameObject* tool) {
+    auto* a = tool->addComponent<Animator>();
+    a->addState({"idle", clip(0.1f, false, {track("body", AnimProperty::Scale, {{0, 1}})}), 1, "", ""});
+    a->addState({"press_anim",
+                 clip(0.14f, false,
+                      {track("body", AnimProperty::Scale, {{0, 1}, {0.09f, 1.08f}, {0.14f, 1.05f}}),
+                       track("body", AnimProperty::EulerZ, {{0, 0}, {0.14f, 4}})}),
+                 1, "", ""});
+    a->addState({"release_anim",
+                 clip(0.2f, false,
+                      {track("body", AnimProperty::Scale, {{0, 1.05f}, {0.2f, 1}}),
+                       track("body", AnimProperty::EulerZ, {{0, 4}, {0.2f, 0}})}),
+                 1, "", ""});
+    a->entryState = "idle";
+    return a;
+}
+
+} // namespace
+
+DragMyTool2D* makeDragTool(Engine& e, GameObject* parent, GameController* director, const Car& car,
+                           const std::string& objectName, const std::string& toolName, const ToolDef& def) {
+    GameObject* o = e.createObject(objectName, parent);
+    o->setPosition(Vec3{def.startWorld, 0});
+    auto* tool = o->addComponent<DragMyTool2D>();
+    tool->tool_name = toolName;
+    tool->gameController_OBJ = director;
+
+    // Under the canvas root the tool's local units are canvas units.
+    kit::sprite(e, o, "body", def.sprite, {0, 0}, def.spriteSize, order::kTool);
+    GameObject* tip = e.createObject("raycastPoint", o);
+    tip->setLocalPosition(Vec3{def.tip, 0});
+    tool->raycastPoint = tip;
+    tool->toolParticles = kit::emitter(e, tip, "toolParticles", {0, 0}, def.jet);
+    ParticleSystem* splash = kit::emitter(e, tip, "hitParticles", {0, 0}, def.splash);
+    ParticleSystem* puff = kit::emitter(e, tip, "hitPuff", {0, 0}, def.puff);
+    // The splash waits for the first contact.
+    splash->setEmission(false);
+    puff->setEmission(false);
+    tool->waterHitParticle = {splash, puff};
+
+    GameObject* soundObj = e.createObject("toolSound", o);
+    tool->toolSound = kit::audio(soundObj, def.soundClip, true, 0);
+    tool->isSoundWithFadeEffect = true;
+    tool->fadeEffect_limit = def.soundFadeLimit;
+
+    tool->toolAnim = toolAnimator(o);
+    tool->isPressReleaseAnim = true;
+
+    // Stamps live on the car body, so they ride with it. The parent's world scale is 1: a stamp keeps
+    // its template size in world units when the tool re-parents it.
+    GameObject* clones = e.createObject(objectName + "_clones", car.body);
+    clones->setLocalScale(kCanvasPerWorld);
+    tool->clonesParentObj = clones;
+    tool->prefabToInstantiate = def.stamp;
+    tool->prefabScale = 1;
+
+    o->setActive(false); // the tool's stage shows it
+    return tool;
+}
+
+Vec2 tipReachX(const DragMyTool2D& tool, Vec2 tip) {
+    return {tool.min_clamp_x_value * kCanvasPerWorld + tip.x,
+            tool.max_clamp_x_value * kCanvasPerWorld + tip.x};
+}
+
+} // namespace rigs

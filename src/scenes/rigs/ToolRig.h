@@ -1,0 +1,57 @@
+#pragma once
+// The tool rig: stamp templates and the hand tools every level drags over its car. A tool is made from a
+// definition (`ToolDef`) of its look, tip, sound and particles; the level ties it to its stage (colliders,
+// task row, working sprites).
+#include "director/GameController.h"
+#include "platform/Engine.h"
+#include "platform/Particles.h"
+#include "scenes/rigs/CarRig.h"
+#include "scenes/rigs/Layout.h"
+#include "tools/DragMyTool2D.h"
+
+#include <string>
+
+namespace rigs {
+
+// --- stamps ------------------------------------------------------------------------------------
+// Stamp templates. They are made at the top of the scene graph at scale 1 and re-parented by the tool
+// under its clones parent, whose world scale is 1, so their sizes are world units.
+
+// A water stamp: a soft sprite mask hiding the sprites of orders [backOrder, frontOrder]; with
+// `wetTrail` it also leaves a short-lived wet sheen inside the body.
+cw::Prefab waterStamp(int backOrder, int frontOrder, bool wetTrail);
+// A foam stamp: a foam blob visible inside the body mask.
+cw::Prefab foamStamp();
+
+// --- tools -------------------------------------------------------------------------------------
+
+// What a hand tool looks, sounds and sprays like. Defaults are the water gun's frame.
+struct ToolDef {
+    std::string sprite = "tool_water_gun";
+    cw::Vec2 spriteSize{240, 440}; // canvas units
+    cw::Vec2 tip{};                // working tip from the sprite's centre, canvas units
+    cw::Vec2 startWorld{world::kToolX, world::kToolAwayY}; // where it waits off screen, world units
+    std::string soundClip;         // the loop it plays while pressed
+    float soundFadeLimit = 0.8f;   // the loop's volume while working (it fades in and out)
+    // At the tip: the jet leaving the nozzle (plays while pressed), the splash and the puff where it
+    // meets the car (switched on and off by the tool's contact).
+    cw::ParticleSystemDef jet, splash, puff;
+    cw::Prefab stamp;              // left on the car each frame the tip is over it
+};
+
+namespace tools {
+// The water gun; `stamp` decides which dirt its water washes off.
+ToolDef waterGun(cw::Prefab stamp);
+// The soap gun, foaming inside the body mask.
+ToolDef soapGun();
+} // namespace tools
+
+// A drag tool outside the playfield (its world position is what the director and the drag move), with
+// its working tip, sound, particles, press/release animation and clones parent under the car, waiting
+// hidden. `objectName` is the scene's name for it ("washTool_initial"), `toolName` the analytics one.
+DragMyTool2D* makeDragTool(cw::Engine& e, cw::GameObject* parent, GameController* director, const Car& car,
+                           const std::string& objectName, const std::string& toolName, const ToolDef& def);
+// The body-local x range the tip of a tool with this tip offset reaches inside its clamp box.
+cw::Vec2 tipReachX(const DragMyTool2D& tool, cw::Vec2 tip);
+
+} // namespace rigs

@@ -1,0 +1,106 @@
+// The level check, over every level scene of the scene table that is registered: it builds with every
+// reference its director requires, and the autoplay bot plays it from the intro to its next button. A new
+// level joins by being registered.
+#include "app/Autoplay.h"
+#include "director/GameController.h"
+#include "platform/SceneManager.h"
+#include "platform/backend/headless/Harness.h"
+#include "scenes/Scenes.h"
+#include "shell/AnalyticsManager.h"
+#include "shell/SavedState.h"
+#include "tools/DragMyTool2D.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> registeredLevelScenes() {
+    cw::Harness h;
+    registerScenes(h.engine());
+    std::vector<std::string> out;
+    for (const char* s : SavedState::kLevelScenes)
+        if (h.engine().scenes().hasScene(s)) out.push_back(s);
+    return out;
+}
+
+class LevelCheck : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        AnalyticsManager::clearHistory();
+        registerScenes(h.engine());
+        ASSERT_TRUE(h.engine().scenes().loadSceneNow(GetParam()));
+        h.step();
+        gc = GameController::instance.get();
+        ASSERT_NE(gc, nullptr) << "a level scene has a director";
+    }
+    cw::Harness h;
+    GameController* gc = nullptr;
+};
+
+TEST_P(LevelCheck, BuildsWithEveryRequiredReference) {
+    EXPECT_EQ(gc->missingReferences(), std::vector<std::string>{});
+    for (const auto& line : h.logLines())
+        EXPECT_LT(int(line.level), int(cw::LogLevel::Warning)) << line.text;
+}
+
+TEST_P(LevelCheck, AutoplayReachesTheNextButton) {
+    AutoplayBot bot(h.engine(), 1);
+    // The bot gives up by itself after 60 s of game time without progress; this bounds a bot that keeps
+    // seeing progress that never ends.
+    const double end = h.engine().time().time + 600;
+    while (bot.status() == AutoplayBot::Status::Running && h.engine().time().time < end) {
+        bot.beforeFrame();
+        h.step();
+    }
+    ASSERT_EQ(bot.status(), AutoplayBot::Status::Done) << bot.message();
+    EXPECT_TRUE(gc->levelCompletedImage && gc->levelCompletedImage->activeInHierarchy());
+    // Every task row was ticked, and each "Start" has its "Complete".
+    for (const auto& row : gc->myLevelProgression)
+        EXPECT_TRUE(row.progressionTick && row.progressionTick->activeSelf());
+    int open = 0;
+    for (const auto& ev : AnalyticsManager::history())
+        if (ev.data.size() == 3 && ev.data[2] == "Start") ++open;
+        else if (ev.data.size() == 3 && ev.data[2] == "Complete") --open;
+    EXPECT_EQ(open, 0);
+    for (const auto& line : h.logLines())
+        EXPECT_LT(int(line.level), int(cw::LogLevel::Warning)) << line.text;
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string n;
+    for (char c : info.param)
+        if (std::isalnum(static_cast<unsigned char>(c))) n += c;
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelCheck, ::testing::ValuesIn(registeredLevelScenes()), caseName);
+
+// The check itself: a scene that forgets a reference, or gives a tool nothing to touch, is reported.
+TEST(LevelCheckItself, ReportsAForgottenReferenceAndAToolWithNoColliders) {
+    cw::Harness h;
+    registerScenes(h.engine());
+    ASSERT_TRUE(h.engine().scenes().loadSceneNow(scenes::kLevel1));
+    h.step();
+    GameController* gc = GameController::instance.get();
+    ASSERT_NE(gc, nullptr);
+    ASSERT_TRUE(gc->missingReferences().empty());
+
+    gc->washTool->collidersOBJ.clear();
+    gc->bucksSound = nullptr;
+    gc->tasksFillers.resize(3); // the rinse parks the bar on row 4
+    gc->soapTool = nullptr;
+    const std::vector<std::string> missing = gc->missingReferences();
+    for (const char* name : {"washTool.collidersOBJ", "bucksSound", "soapTool"})
+        EXPECT_NE(std::find(missing.begin(), missing.end(), name), missing.end()) << name;
+    EXPECT_NE(std::find_if(missing.begin(), missing.end(),
+                           [](const std::string& m) { return m.rfind("tasksFillers", 0) == 0; }),
+              missing.end());
+}
+
+} // namespace
