@@ -215,6 +215,19 @@ TEST_F(EngineAudio, OneShotStopsAfterItsDurationAndALoopGoesOn) {
     EXPECT_EQ(0, e.audio().playingCount());
 }
 
+TEST_F(EngineAudio, ThePlayLogKeepsOnlyTheLatestRequests) {
+    AudioSource* s = source(clipWhere(false));
+    const int n = int(cw::AudioSystem::kPlayRecordCapacity) + 44;
+    for (int k = 0; k < n; ++k) {
+        s->setVolume(float(k) / float(n));
+        s->play();
+    }
+    const auto& plays = e.audio().plays();
+    ASSERT_EQ(plays.size(), cw::AudioSystem::kPlayRecordCapacity);
+    EXPECT_FLOAT_EQ(plays.front().volume, 44.0f / float(n)) << "the oldest requests went first";
+    EXPECT_FLOAT_EQ(plays.back().volume, float(n - 1) / float(n));
+}
+
 TEST_F(EngineAudio, PlaysOnRealTimeAndPausesInTheBackground) {
     AudioSource* s = source(clipWhere(true), true);
     s->play();

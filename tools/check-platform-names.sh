@@ -42,7 +42,9 @@ clips=$(sed -n '/kRecipes\[\] = {/,/^};/p' "$recipe_table" | grep -o '^ *{"[a-z0
 # Tool names: every class the tools and the director declare, the class of every game script, and the
 # director's references typed by one of those classes (or named ...Tool).
 headers=$(find src/tools src/director src/shell -name '*.h' | sort)
-classes=$(grep -h '^class [A-Za-z_]' $headers | sed -E 's/^class ([A-Za-z_][A-Za-z0-9_]*).*/\1/' | sort -u)
+# (Forward declarations of engine classes inside "namespace cw {" are the engine's names, not the game's.)
+classes=$(awk '/^namespace cw([ {]|$)/ { cw = 1 } /^}/ { cw = 0 } !cw && /^class [A-Za-z_]/ { print }' $headers |
+    sed -E 's/^class ([A-Za-z_][A-Za-z0-9_]*).*/\1/' | sort -u)
 class_alt=$(printf '%s\n' "$classes" | paste -sd'|')
 tools=$( {
     printf '%s\n' "$classes"

@@ -8,7 +8,7 @@
 #include "platform/Log.h"
 #include "platform/tween/Tweens.h"
 #include "shell/AnalyticsManager.h"
-#include "shell/SavedState.h"
+#include "shell/GameFeedback.h"
 #include "shell/dontDestroyCanvas.h"
 #include "tools/DragMyTool2D.h"
 #include "tools/LookAtController.h"
@@ -89,13 +89,7 @@ void GameController::UpdateMyProgressBar(float controllerSpeed) {
 }
 
 void GameController::playZoomSound() {
-    if (zoomSound && soundOn()) zoomSound->play();
-}
-
-bool GameController::soundOn() const { return SavedState::soundOn(engine().prefs()); }
-bool GameController::hapticsOn() const { return SavedState::hapticsOn(engine().prefs()); }
-void GameController::hapticPulse() const {
-    if (hapticsOn()) gameObject()->engine().services().vibrate(50);
+    GameFeedback::playEffect(zoomSound);
 }
 
 bool GameController::toolLive(const Ref<DragMyTool2D>& tool) const {
@@ -111,7 +105,7 @@ void GameController::commonCompletion(float barTo) {
     isTaskComplete_forUpdate = true;
     if (generalProgressFiller) cw::tween::fillAmount(generalProgressFiller.get(), barTo, 0.5f);
     if (taskCompletionParticles) taskCompletionParticles->play();
-    if (taskCompletionSOund && soundOn()) taskCompletionSOund->play();
+    GameFeedback::playEffect(taskCompletionSOund);
     restrict2DDragMovement = true;
 }
 

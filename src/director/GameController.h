@@ -245,11 +245,6 @@ public:
     // The required references the scene has not provided, by name; empty when the level can be played.
     std::vector<std::string> missingReferences() const;
 
-    // Settings gates.
-    bool soundOn() const;
-    bool hapticsOn() const;
-    void hapticPulse() const;
-
 protected:
     void onAwake() override;
     void onStart() override;

@@ -7,6 +7,7 @@
 #include "platform/SceneManager.h"
 #include "platform/tween/Tweens.h"
 #include "shell/AnalyticsManager.h"
+#include "shell/GameFeedback.h"
 #include "shell/SavedState.h"
 #include "shell/OverLayCalling.h"
 #include "shell/dontDestroyCanvas.h"
@@ -45,10 +46,8 @@ void GameController::fadeIn() {
 // its sound fades out, then `then`.
 void GameController::rampUp(std::function<void()> then) {
     if (!hydrolicRampSound || !CarRamp) return;
-    if (soundOn()) {
-        hydrolicRampSound->setVolume(0.6f);
-        hydrolicRampSound->play();
-    }
+    hydrolicRampSound->setVolume(0.6f);
+    GameFeedback::playEffect(hydrolicRampSound);
     auto lift = tween::anchorPosY(CarRamp.get(), 0, 2);
     if (hydrolicEase_up) lift.ease(hydrolicEase_up);
     else lift.ease(Ease::Linear);
@@ -63,19 +62,19 @@ void GameController::rampUp(std::function<void()> then) {
 void GameController::mainMenu_moveCarIntoScene() {
     GameObject* bubble = sideCharacter_speechDialog.get();
     if (bubble) {
-        if (auto* speech = bubble->getComponent<AudioSource>(); speech && soundOn()) speech->play();
+        GameFeedback::playEffect(bubble->getComponent<AudioSource>());
         Ref<GameController> self(this);
         tween::scale(bubble, 1, 0.5f).ease(Ease::OutBack).onComplete([self] {
             if (!self || !self->hiddenTextMaskAnim) return;
             if (auto* reveal = self->hiddenTextMaskAnim->gameObject()->getComponent<AudioSource>())
-                reveal->setVolume(self->soundOn() ? 1.0f : 0.0f);
+                reveal->setVolume(GameFeedback::effectVolume(self->engine(), 1.0f));
             self->hiddenTextMaskAnim->setEnabled(true);
         });
     }
     GameObject* car = carBody_mainMneu.get();
     if (!car) return;
     AudioSource* carAudio = car->getComponent<AudioSource>();
-    if (carAudio) carAudio->setVolume(soundOn() ? 0.65f : 0.0f);
+    if (carAudio) carAudio->setVolume(GameFeedback::effectVolume(engine(), 0.65f));
     Ref<GameController> self(this);
     Ref<AudioSource> carAudioRef(carAudio);
     tween::anchorPosX(car, 0, 2.8f).ease(Ease::Linear).onComplete([self, carAudioRef] {
@@ -86,7 +85,7 @@ void GameController::mainMenu_moveCarIntoScene() {
         if (carAudioRef) tween::volume(carAudioRef.get(), 0, 0.3f).ease(Ease::Linear);
         setSpinnerEnabled(g.carTyre1_mainMneu, false);
         setSpinnerEnabled(g.carTyre2_mainMneu, false);
-        if (g.breakSound && g.soundOn()) g.breakSound->play();
+        GameFeedback::playEffect(g.breakSound);
         if (g.carBodySuspension_mainMneu) {
             auto t = tween::rotate(g.carBodySuspension_mainMneu.get(), {0, 0, -0.5f}, 0.25f).loops(2, LoopType::Yoyo);
             if (g.suspensionEase) t.ease(g.suspensionEase);
@@ -97,7 +96,7 @@ void GameController::mainMenu_moveCarIntoScene() {
 
 // 2. Tap to start.
 void GameController::tapToStartBtn() {
-    hapticPulse();
+    GameFeedback::pulse(engine());
     if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->playClickSound();
     Ref<GameController> self(this);
     fadeOutToBlack([self] {
@@ -118,7 +117,7 @@ void GameController::showAcceptBtn() {
 void GameController::ACCEPT_BTN_FUN() {
     ABTest_Script::GetRemoteConfig_IsFixOrTimerAds(); // settles the interstitial scheme
     AnalyticsManager::reportLevelEvent({"Play_Btn_Clicked"});
-    hapticPulse();
+    GameFeedback::pulse(engine());
     if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->playClickSound();
     Ref<GameController> self(this);
     fadeOutToBlack([self] {
@@ -146,7 +145,7 @@ void GameController::moveTheCarIntoScene() {
         GameController& g = *self;
         setSpinnerEnabled(g.tyre_1, false);
         setSpinnerEnabled(g.tyre_2, false);
-        if (g.breakSound && g.soundOn()) g.breakSound->play();
+        GameFeedback::playEffect(g.breakSound);
         const bool rampLevel = g.Level_1 || g.Level_2 || g.Level_4 || g.Level_5 || g.Level_7;
         if (rampLevel) {
             g.rampUp([self] {
@@ -247,7 +246,7 @@ void GameController::rotateTheTyres() {
 void GameController::moveCarOutOfSceneAfterRepairing() {
     setSpinnerEnabled(tyre_1, true);
     setSpinnerEnabled(tyre_2, true);
-    if (engineSound && soundOn()) engineSound->play();
+    GameFeedback::playEffect(engineSound);
     Ref<GameController> self(this);
     if (carObj)
         tween::anchorPosX(carObj.get(), 1000, 2).ease(Ease::Linear).onComplete([self] {
@@ -282,7 +281,7 @@ void GameController::switchTheCarForWashing() {
 void GameController::moveTheCarIntoScene_whenWashingAfter() {
     setSpinnerEnabled(tyre_1, true);
     setSpinnerEnabled(tyre_2, true);
-    if (engineSound && soundOn()) engineSound->play();
+    GameFeedback::playEffect(engineSound);
     if (!carObj) return;
     Ref<GameController> self(this);
     tween::anchorPosX(carObj.get(), 0, 2.8f).ease(Ease::Linear).onComplete([self] {
@@ -291,7 +290,7 @@ void GameController::moveTheCarIntoScene_whenWashingAfter() {
         if (g.engineSound) g.engineSound->stop();
         setSpinnerEnabled(g.tyre_1, false);
         setSpinnerEnabled(g.tyre_2, false);
-        if (g.breakSound && g.soundOn()) g.breakSound->play();
+        GameFeedback::playEffect(g.breakSound);
         auto afterWobble = [self] {
             if (!self) return;
             GameController& g = *self;
@@ -353,7 +352,7 @@ void GameController::showLevelCompletedPanel() {
 }
 
 void GameController::moveBucks() {
-    if (bucksSound && soundOn()) bucksSound->play();
+    GameFeedback::playEffect(bucksSound);
     if (OverLayCalling::Instance) OverLayCalling::Instance->MoveBucks();
     invoke("updatedMyBucks", 1);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/tween/Tweens.h"
 #include "shell/AnalyticsManager.h"
+#include "shell/GameFeedback.h"
 #include "shell/dontDestroyCanvas.h"
 #include "tools/DragMyTool2D.h"
 #include "tools/SmallEffects.h"
@@ -182,10 +183,8 @@ void GameController::stopWashingToolFunctionality_startRimsFunctionality() {
 
 // 7.1 Ramp down.
 void GameController::rampDown(std::function<void()> whenDown) {
-    if (hydrolicRamp_downSound && soundOn()) {
-        hydrolicRamp_downSound->setVolume(1);
-        hydrolicRamp_downSound->play();
-    }
+    if (hydrolicRamp_downSound) hydrolicRamp_downSound->setVolume(1);
+    GameFeedback::playEffect(hydrolicRamp_downSound);
     if (waterDropParticles) waterDropParticles->stop();
     if (!CarRamp) {
         if (whenDown) whenDown();
@@ -210,10 +209,8 @@ void GameController::driveOff(std::function<void()> whenOut) {
 }
 
 void GameController::startEngineAndLeave(std::function<void()> whenOut) {
-    if (soundOn()) {
-        if (engineSound) engineSound->play();
-        if (carGoSound) carGoSound->play();
-    }
+    GameFeedback::playEffect(engineSound);
+    GameFeedback::playEffect(carGoSound);
     Ref<GameController> self(this);
     auto leave = [self, whenOut] {
         if (!self) return;
@@ -255,7 +252,7 @@ void GameController::washingDone_ramp_down_startRims() {
                 for (auto& s : g.sirens)
                     if (s)
                         if (auto* a = s->getComponent<Animator>()) a->setEnabled(true);
-                if (g.sirenSound && g.soundOn() && !g.sirenSound->isPlaying()) g.sirenSound->play();
+                GameFeedback::playEffectIfIdle(g.sirenSound);
                 AnalyticsManager::reportLevelEvent({"sticker_screen", "Start"});
                 if (g.stickerPanel) g.stickerPanel->setActive(true);
             } else if (g.Level_6) {

@@ -76,6 +76,7 @@ void AudioSystem::start(AudioSource& s) {
     if (m_output) s.m_voice = m_output->play(s.clip, s.m_volume, s.loop);
     m_playing.emplace_back(&s);
     m_plays.push_back({s.clip, s.m_volume, m_engine.time().time});
+    if (m_plays.size() > kPlayRecordCapacity) m_plays.pop_front();
 }
 
 void AudioSystem::halt(AudioSource& s) {

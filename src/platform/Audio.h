@@ -5,6 +5,8 @@
 // clips' known durations, so headless runs and tests see exactly what a player would hear.
 #include "platform/Component.h"
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,13 +74,15 @@ public:
     void setPaused(bool paused);
     bool paused() const { return m_paused; }
 
-    // Every play request, for tests and the sound log: clip, volume at the start, game time.
+    // The latest play requests (kPlayRecordCapacity, oldest dropped first), for tests: clip, volume at the
+    // start, game time. A long session keeps a fixed amount.
     struct PlayRecord {
         std::string clip;
         float volume;
         double time;
     };
-    const std::vector<PlayRecord>& plays() const { return m_plays; }
+    static constexpr std::size_t kPlayRecordCapacity = 256;
+    const std::deque<PlayRecord>& plays() const { return m_plays; }
     void clearPlays() { m_plays.clear(); }
     int playingCount() const { return int(m_playing.size()); }
 
@@ -95,7 +99,7 @@ private:
     std::unique_ptr<SoundBank> m_bank;
     AudioOutput* m_output = nullptr;
     std::vector<Ref<AudioSource>> m_playing;
-    std::vector<PlayRecord> m_plays;
+    std::deque<PlayRecord> m_plays;
     float m_listener = 1;
     bool m_paused = false;
 };

@@ -1,7 +1,7 @@
 #include "shell/Appear.h"
 
 #include "platform/tween/Tweens.h"
-#include "shell/SavedState.h"
+#include "shell/GameFeedback.h"
 
 using namespace cw;
 
@@ -38,5 +38,5 @@ void Appear::onEnable() {
 }
 
 void Appear::playAppearSound() {
-    if (sound && SavedState::soundOn(engine().prefs())) sound->play();
+    GameFeedback::playEffect(sound);
 }

@@ -39,6 +39,8 @@ int nextLevelIndex(int index);
 // Stores the next index, then counts the level as completed; returns the scene to load.
 const char* advanceLevel(cw::Preferences& prefs);
 
+// What the three settings read (on while the key reads 0). Effect sounds and haptic pulses do not ask
+// these themselves: they go through GameFeedback, the one gate for both.
 bool soundOn(const cw::Preferences& prefs);
 bool musicOn(const cw::Preferences& prefs);
 bool hapticsOn(const cw::Preferences& prefs);

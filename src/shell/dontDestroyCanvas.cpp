@@ -4,6 +4,7 @@
 #include "platform/SceneManager.h"
 #include "platform/tween/Tweens.h"
 #include "shell/AnalyticsManager.h"
+#include "shell/GameFeedback.h"
 #include "shell/SavedState.h"
 #include "shell/levelCompletionPanel.h"
 #include "shell/unlockingScreenScript.h"
@@ -15,7 +16,6 @@ std::string dontDestroyCanvas::rewardedString;
 bool dontDestroyCanvas::isAnyPanelOpen = false;
 
 namespace {
-constexpr int kHapticMs = 50;
 constexpr float kKnobOnX = 56;   // canvas units
 constexpr float kKnobOffX = -56; // canvas units
 constexpr float kToggleSeconds = 0.3f;
@@ -182,7 +182,7 @@ void dontDestroyCanvas::runToggle(Toggle t) {
             break;
         }
         showToggleOn(p);
-        if (t == Toggle::Haptics) engine().services().vibrate(kHapticMs); // haptics are on now
+        if (t == Toggle::Haptics) GameFeedback::pulse(engine()); // haptics are on now
     } else {                                                              // switch off
         switch (t) {
         case Toggle::Sound:
@@ -300,21 +300,17 @@ void dontDestroyCanvas::disableBtns() {
 
 // A click that comes while the previous one still plays is dropped.
 void dontDestroyCanvas::playClickSound() {
-    if (soundOn() && clickSound && !clickSound->isPlaying()) clickSound->play();
+    GameFeedback::playEffectIfIdle(clickSound);
 }
 
 void dontDestroyCanvas::play_panel_show_sound() {
-    if (soundOn() && panelShowSound) panelShowSound->play();
+    GameFeedback::playEffect(panelShowSound);
 }
 
 // --- shared steps ------------------------------------------------------------------------------
 
 void dontDestroyCanvas::hapticStep() {
-    if (SavedState::hapticsOn(engine().prefs())) engine().services().vibrate(kHapticMs);
-}
-
-bool dontDestroyCanvas::soundOn() const {
-    return SavedState::soundOn(engine().prefs());
+    GameFeedback::pulse(engine());
 }
 
 void dontDestroyCanvas::openPanel(Animator* panel) {

@@ -184,5 +184,4 @@ private:
     void closePanel(cw::Animator* panel);
     void deactivateLater(cw::Animator* panel, float seconds);
     void hapticStep();
-    bool soundOn() const;
 };

@@ -2,6 +2,7 @@
 
 #include "director/GameController.h"
 #include "shell/AnalyticsManager.h"
+#include "shell/GameFeedback.h"
 #include "shell/SavedState.h"
 #include "shell/dontDestroyCanvas.h"
 
@@ -84,16 +85,13 @@ void levelCompletionPanel::unlocTheItem() {
 }
 
 void levelCompletionPanel::unlockTheItem() {
-    Preferences& prefs = engine().prefs();
     if (timeline_data* s = slot(levelIndex())) {
         if (s->item) s->item->color = Color::white();
         if (s->item_outline) s->item_outline->setActive(true);
         if (s->openParticles) s->openParticles->play();
     }
-    if (SavedState::hapticsOn(prefs)) engine().services().vibrate(50);
-    if (GameController::instance && SavedState::soundOn(prefs) &&
-        GameController::instance->taskCompletionSOund)
-        GameController::instance->taskCompletionSOund->play();
+    GameFeedback::pulse(engine());
+    if (GameController::instance) GameFeedback::playEffect(GameController::instance->taskCompletionSOund);
     invoke("showNextBtn", 0.75f);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/unlockingScreenScript.h"
 
 #include "shell/AnalyticsManager.h"
+#include "shell/GameFeedback.h"
 #include "shell/SavedState.h"
 #include "shell/dontDestroyCanvas.h"
 #include "shell/levelCompletionPanel.h"
@@ -32,7 +33,7 @@ void unlockingScreenScript::onEnable() {
         if (tapToContineOBJ) tapToContineOBJ->setActive(true);
         if (claimBtnOBJ) claimBtnOBJ->setActive(false);
     }
-    if (SavedState::soundOn(engine().prefs()) && unlockingScreenSound) unlockingScreenSound->play();
+    GameFeedback::playEffect(unlockingScreenSound);
 }
 
 // The screen is persistent: its first frame comes once per run.

@@ -189,9 +189,6 @@ private:
     void startInvokeVibration();
     void vibrationFun();
     void makeStamp(cw::Vec2 at);
-    bool soundOn() const;
-    bool hapticsOn() const;
-    void hapticPulse();
 
     // Tool-switch slide and water-gun variations (DragMyTool2D_WaterGun.cpp).
     void switchingToolFun();

@@ -5,6 +5,7 @@
 #include "director/GameController.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
+#include "shell/GameFeedback.h"
 #include "tools/SmallEffects.h"
 
 #include <algorithm>
@@ -76,12 +77,10 @@ void DragMyTool2D::dragModeUpdate() {
         if (isSoundOnDrag) {
             if (draggingSpeed > 0.2f) {
                 if (!isRandonSound) {
-                    if (toolSound && soundOn() && !toolSound->isPlaying()) toolSound->play();
+                    GameFeedback::playEffectIfIdle(toolSound);
                 } else if (!randomSounds.empty()) {
-                    if (randSound >= 0 && randSound < int(randomSounds.size())) {
-                        const Ref<AudioSource>& s = randomSounds[size_t(randSound)];
-                        if (s && soundOn() && !s->isPlaying()) s->play();
-                    }
+                    if (randSound >= 0 && randSound < int(randomSounds.size()))
+                        GameFeedback::playEffectIfIdle(randomSounds[size_t(randSound)]);
                     randSound = engine().random().range(0, int(randomSounds.size()));
                 }
             } else {
@@ -155,8 +154,8 @@ void DragMyTool2D::contactSteps(Collider2D& hit) {
 
     if (obj->compareTag("carOBJ")) {
         // With the sound setting off, contact starts neither the contact sound nor the particles.
-        if (soundOn() && toolSound_whenCollide) {
-            if (!toolSound_whenCollide->isPlaying()) toolSound_whenCollide->play();
+        if (toolSound_whenCollide && GameFeedback::soundOn(engine())) {
+            GameFeedback::playEffectIfIdle(toolSound_whenCollide);
             if (toolParticles && !toolParticles->isEmitting()) toolParticles->play();
         }
         makeStamp(raycastPoint->position().xy());
@@ -218,11 +217,10 @@ void DragMyTool2D::dentContact(bool onDent) {
     if (t < 0.3f) {
         anim.setEnabled(true);
         anim.setFloat("speedMultiplier", 10);
-        AudioSource* dent = gc ? gc->dentSound.get() : nullptr;
-        if (dent && soundOn() && !dent->isPlaying()) dent->play();
+        if (gc) GameFeedback::playEffectIfIdle(gc->dentSound);
         directorUpdatedProgressForHeatGun("stickerToRemove", t, true);
     } else if (t > 0.3f && draggingSpeed > 0) {
-        if (loop && soundOn() && !loop->isPlaying()) loop->play();
+        GameFeedback::playEffectIfIdle(loop);
         anim.setEnabled(true);
         anim.setFloat("speedMultiplier", 1);
         directorUpdatedProgressForHeatGun("stickerToRemove", sampleFraction(anim), false);

@@ -1,10 +1,10 @@
-// DragMyTool2D, feedback of a press: sounds, particles, press and release look, haptic pulses, the
-// settings gates they go through, and the stamps left on the car body.
+// DragMyTool2D, feedback of a press: sounds, particles, press and release look, haptic pulses (sounds and
+// pulses through the game's feedback gate), and the stamps left on the car body.
 #include "tools/DragMyTool2D.h"
 
 #include "director/GameController.h"
 #include "platform/tween/Tweens.h"
-#include "shell/SavedState.h"
+#include "shell/GameFeedback.h"
 #include "tools/SmallEffects.h"
 
 using namespace cw;
@@ -12,11 +12,10 @@ using namespace cw;
 // --- 3. feedback of a press --------------------------------------------------------------------
 
 void DragMyTool2D::startInvokeVibration() {
-    const bool sound = soundOn();
-    if (toolSound_switch && sound) toolSound_switch->play();
-    if (!isSoundOnDrag && !isSoundWithFadeEffect && toolSound && sound) toolSound->play();
+    GameFeedback::playEffect(toolSound_switch);
+    if (!isSoundOnDrag && !isSoundWithFadeEffect) GameFeedback::playEffect(toolSound);
     if (isSoundWithFadeEffect && toolSound) {
-        if (sound) toolSound->play();
+        GameFeedback::playEffect(toolSound);
         tween::kill(toolSound.get());
         tween::volume(toolSound.get(), fadeEffect_limit, 0.5f).ease(Ease::Linear);
     }
@@ -39,7 +38,7 @@ void DragMyTool2D::stopInvokeVibration() {
     if (stickerAnimator) stickerAnimator->setEnabled(false);
     if (isSoundWithFadeEffect) {
         // The sound keeps playing silently; the next press fades it in again.
-        if (soundOn() && toolSound) {
+        if (toolSound && GameFeedback::soundOn(engine())) {
             tween::kill(toolSound.get());
             tween::volume(toolSound.get(), 0, 0.5f).ease(Ease::Linear);
         }
@@ -59,7 +58,7 @@ void DragMyTool2D::stopInvokeVibration() {
 }
 
 void DragMyTool2D::vibrationFun() {
-    hapticPulse();
+    GameFeedback::pulse(engine());
 }
 // --- stamps ------------------------------------------------------------------------------------
 
@@ -83,16 +82,4 @@ void DragMyTool2D::makeStamp(Vec2 at) {
     Vec3 local = stamp->localPosition();
     local.z = 0;
     stamp->setLocalPosition(local);
-}
-// --- settings gates ----------------------------------------------------------------------------
-
-bool DragMyTool2D::soundOn() const {
-    return SavedState::soundOn(engine().prefs());
-}
-bool DragMyTool2D::hapticsOn() const {
-    return SavedState::hapticsOn(engine().prefs());
-}
-
-void DragMyTool2D::hapticPulse() {
-    if (hapticsOn()) engine().services().vibrate(50);
 }

@@ -5,6 +5,7 @@
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/tween/Tweens.h"
+#include "shell/GameFeedback.h"
 
 using namespace cw;
 
@@ -92,8 +93,8 @@ void DragMyTool2D::breakTheSelectedPiece() {
                 crack->setLocalScale(36);
             }
         }
-        hapticPulse();
-        if (toolSound && soundOn()) toolSound->play();
+        GameFeedback::pulse(engine());
+        GameFeedback::playEffect(toolSound);
         return;
     }
     logDebug(r != 0 ? "glass Piece detected_function_2" : "glass Piece detected_function_3");
@@ -103,12 +104,10 @@ void DragMyTool2D::breakTheSelectedPiece() {
 }
 
 void DragMyTool2D::breakEffects() {
-    if (soundOn() && !randomSounds.empty()) {
-        const Ref<AudioSource>& s =
-            randomSounds[size_t(engine().random().range(0, int(randomSounds.size())))];
-        if (s) s->play();
-    }
-    hapticPulse();
+    // The break sound is drawn only while effect sounds are on (with them off the generator is not used).
+    if (!randomSounds.empty() && GameFeedback::soundOn(engine()))
+        GameFeedback::playEffect(randomSounds[size_t(engine().random().range(0, int(randomSounds.size())))]);
+    GameFeedback::pulse(engine());
     GameController* gc = gameController_OBJ.get();
     // The hammer stage sets diffValue to -1, so each break adds one seventeenth of the bar.
     if (gc) gc->UpdateMyProgressBar(0.0588235f);

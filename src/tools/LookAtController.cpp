@@ -3,6 +3,7 @@
 #include "director/GameController.h"
 #include "platform/tween/Tweens.h"
 #include "shell/AnalyticsManager.h"
+#include "shell/GameFeedback.h"
 #include "shell/dontDestroyCanvas.h"
 
 namespace {
@@ -15,7 +16,7 @@ cw::Routine callCanvasTimerAdLater() {
 LookAtController::LookAtController() { expose("vibrationFun", &LookAtController::vibrationFun); }
 
 void LookAtController::vibrationFun() {
-    if (gameControllerOBJ) gameControllerOBJ->hapticPulse();
+    if (gameControllerOBJ) GameFeedback::pulse(engine());
 }
 
 void LookAtController::hideProgression() {

@@ -2,7 +2,7 @@
 
 #include "director/GameController.h"
 #include "platform/SceneManager.h"
-#include "shell/SavedState.h"
+#include "shell/GameFeedback.h"
 
 using namespace cw;
 
@@ -83,8 +83,8 @@ AnimationEventsScript::AnimationEventsScript() {
 }
 
 void AnimationEventsScript::startVibrate() {
-    if (SavedState::hapticsOn(engine().prefs())) engine().services().vibrate(50);
-    if (starsSound && SavedState::soundOn(engine().prefs())) starsSound->play();
+    GameFeedback::pulse(engine());
+    GameFeedback::playEffect(starsSound);
 }
 
 void AnimationEventsScript::showWashItBtn() {

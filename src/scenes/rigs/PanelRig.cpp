@@ -6,7 +6,7 @@
 #include "scenes/rigs/Layout.h"
 #include "shell/Appear.h"
 #include "shell/PressedLook.h"
-#include "shell/SavedState.h"
+#include "shell/GameFeedback.h"
 
 #include <algorithm>
 
@@ -19,12 +19,6 @@ using kit::sprite;
 using kit::track;
 
 namespace rigs {
-
-namespace {
-bool soundOn(Engine& e) {
-    return SavedState::soundOn(e.prefs());
-}
-} // namespace
 
 // --- task list panel ---------------------------------------------------------------------------
 TaskPanel makeTaskPanel(Engine& e, GameObject* canvas, const std::string& name,
@@ -180,7 +174,7 @@ Intro makeIntroWithCharacter(Engine& e, GameObject* canvas, GameController* dire
     button->addListener([gc, self, clickRef] {
         if (!self || !self->interactable) return;
         self->interactable = false; // one accept per intro
-        if (clickRef && soundOn(clickRef->engine())) clickRef->play();
+        GameFeedback::playEffect(clickRef);
         if (gc) gc->ACCEPT_BTN_FUN();
     });
     in.washButton->setActive(false);
@@ -261,7 +255,7 @@ GameObject* makeNextButton(Engine& e, GameObject* canvas, std::function<void()> 
     button->addListener([self, clickRef, onClick = std::move(onClick)] {
         if (!self || !self->interactable) return;
         self->interactable = false;
-        if (clickRef && soundOn(clickRef->engine())) clickRef->play();
+        GameFeedback::playEffect(clickRef);
         if (onClick) onClick();
     });
     o->setActive(false);
