@@ -773,6 +773,7 @@ void buildMainMenu(Engine& e) {
     makeNoInternetPanel(e, canvas, *c);
     makeRatePanel(e, canvas, *c);
     makeExitPanel(e, canvas, *c);
+    makeAdPanels(e, canvas, *c);
 
     Image* fade = image(e, canvas, "transitionScreen", "white", {0, 0}, {0, 0});
     fade->gameObject()->stretchToParent();

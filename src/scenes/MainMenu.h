@@ -5,6 +5,8 @@
 // scene itself is left at the end of its first frame.
 #include "platform/Engine.h"
 
+class dontDestroyCanvas;
+
 namespace mainmenu {
 
 // Scene settings: the pages the rate and privacy buttons open.
@@ -17,6 +19,9 @@ inline constexpr int kOverlayOrder = 20;
 
 // Music volume when music is on.
 inline constexpr float kMusicVolume = 0.6f;
+
+// The loading buffer and the placeholder ad panel on the persistent canvas (AdPanels.cpp).
+void makeAdPanels(cw::Engine& e, cw::GameObject* canvas, dontDestroyCanvas& c);
 
 // Builds the scene's objects into the engine (the scene builder).
 void buildMainMenu(cw::Engine& e);

@@ -33,6 +33,8 @@ std::string quoted(const std::string& s) { return nlohmann::json(s).dump(); }
 
 } // namespace
 
+std::string AnalyticsManager::PlacementName;
+
 const char* AnalyticsManager::typeName(AnalyticsType type) {
     return type == AnalyticsType::Extras ? "Extras" : "GameDataProduction";
 }

@@ -23,6 +23,8 @@ class AnalyticsManager {
 public:
     // Sends nothing for an empty list.
     static void ReportCustomEvent(AnalyticsType type, const std::vector<std::string>& data);
+    // The placement of the ad being requested ("interstitial", "rewarded_video"), set by the ad facade.
+    static std::string PlacementName;
     // Game events: "LEVEL_<n>" followed by `rest`, type GameDataProduction.
     static void reportLevelEvent(const std::vector<std::string>& rest);
 

@@ -1,6 +1,6 @@
-// The persistent canvas's side panels (shop, bucks, low funds, no internet, exit, rate, privacy) and its
-// ad hand-offs. Panels open at once (their animator's entry state pops them in) and close over 0.9 s
+// The persistent canvas's side panels (shop, bucks, low funds, no internet, exit, rate, privacy). Panels open at once (their animator's entry state pops them in) and close over 0.9 s
 // with the state "PanelAnim_close" (the shop over 1 s with "shopPanelAnim_close").
+#include "ads/AdsManager.h"
 #include "platform/tween/Tweens.h"
 #include "shell/OverLayCalling.h"
 #include "shell/dontDestroyCanvas.h"
@@ -114,7 +114,7 @@ void dontDestroyCanvas::tryAgain_noInternet() {
 
 // The yes and no buttons take the pointer only after a second, so a held back key cannot quit at once.
 void dontDestroyCanvas::openExitPanel() {
-    // (the ad facade would show the top MREC here)
+    if (AdsManager::Instance) AdsManager::Instance->ShowMREC("Top");
     isAnyPanelOpen = true;
     invoke("exit_yes_no_btn_canvasGroupFun", 1);
     if (exitPanel) exitPanel->gameObject()->setActive(true);
@@ -168,12 +168,3 @@ void dontDestroyCanvas::rateMyApp() {
 void dontDestroyCanvas::privacyPolicyBtn() {
     engine().services().openUrl(privacyPolicyLink);
 }
-
-// --- ad hand-offs ------------------------------------------------------------------------------
-// Every one of these asks the ad facade first; this build has none, so no loading buffer, interstitial
-// or rewarded ad is shown and a choice locked behind a rewarded ad stays locked.
-
-void dontDestroyCanvas::showLoadingBuffer() {}
-void dontDestroyCanvas::showLoadingBuffer_InGame_ForTimerAds() {}
-void dontDestroyCanvas::showDummyAd_inter() {}
-void dontDestroyCanvas::showDummyAd_rew() {}

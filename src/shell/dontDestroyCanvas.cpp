@@ -1,5 +1,6 @@
 #include "shell/dontDestroyCanvas.h"
 
+#include "ads/AdsManager.h"
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
 #include "platform/tween/Tweens.h"
@@ -38,6 +39,7 @@ dontDestroyCanvas::dontDestroyCanvas() {
     expose("setActiveFalse_shopPanel", &dontDestroyCanvas::setActiveFalse_shopPanel);
     expose("exit_yes_no_btn_canvasGroupFun", &dontDestroyCanvas::exit_yes_no_btn_canvasGroupFun);
     expose("closeRateUsPanel", &dontDestroyCanvas::closeRateUsPanel);
+    expose("closeDummyLoadingPanel", &dontDestroyCanvas::closeDummyLoadingPanel);
 }
 
 levelCompletionPanel* dontDestroyCanvas::completionPanel() const {
@@ -94,7 +96,8 @@ void dontDestroyCanvas::onStart() {
     services.setMultiTouch(false);
     engine().setTimeScale(1);
     services.setScreenSleepAllowed(false);
-    engine().time().targetFrameRate = 60; // no ad facade to set it
+    if (!AdsManager::Instance) engine().time().targetFrameRate = 60; // the facade sets it itself
+    if (AdsManager::Instance) AdsManager::Instance->ShowBanner();
     // isSettingsUpdated is still false: the toggles only show the stored state.
     soundToggleBtnFun();
     musicToggleBtnFun();
@@ -247,7 +250,7 @@ void dontDestroyCanvas::fadeMusicTo(float volume, float seconds) {
 // --- settings panel ----------------------------------------------------------------------------
 
 void dontDestroyCanvas::settingsBtnFun() {
-    // (the ad facade would show the top MREC here)
+    if (AdsManager::Instance) AdsManager::Instance->ShowMREC("Top");
     invoke("show_crossBtn_Settings", 1.5f);
     hapticStep();
     playClickSound();
@@ -271,7 +274,7 @@ void dontDestroyCanvas::closeSettingsBtnFun() {
 }
 
 void dontDestroyCanvas::hide_MRec() {
-    // Hides the MREC through the ad facade; without a facade there is none to hide.
+    if (AdsManager::Instance) AdsManager::Instance->HideMREC();
 }
 
 // --- bucks -------------------------------------------------------------------------------------

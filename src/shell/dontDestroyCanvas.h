@@ -12,13 +12,15 @@
 //                          panel, music, bucks, sounds, heads-up buttons
 //   SidePanels.cpp         shop, bucks, low funds, no internet, exit, rate and privacy panels; ad requests
 //
-// The ad facade is not part of this build: every step that calls it is skipped, as the game does when
-// the facade is absent (no banner, no MREC, no interstitial, no rewarded ad).
+//   AdHandOffs.cpp         the loading buffer, the interstitial and rewarded requests, the reward dispatch
+//
+// Every call into the ad facade is skipped when `AdsManager::Instance` is absent: the game then shows no ad.
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/ui/Ui.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,11 +145,19 @@ public:
     void rateMyApp();
     void privacyPolicyBtn();
 
-    // --- ad hand-offs (no facade in this build: they show nothing) ---
+    // --- ad hand-offs (AdHandOffs.cpp) ---
     void showLoadingBuffer();
     void showLoadingBuffer_InGame_ForTimerAds();
     void showDummyAd_inter();
     void showDummyAd_rew();
+
+    // The reward dispatch's table of keys, in match order.
+    static const std::vector<std::string>& rewardKeys();
+    // A script that waits for a rewarded ad registers its callback for a key of the table; the
+    // callback runs only while `owner` is alive. A later registration for the same key replaces it.
+    static void registerRewardCallback(const std::string& key, cw::Ref<cw::Behaviour> owner,
+                                       std::function<void()> callback);
+    static void clearRewardCallbacks();
 
 protected:
     void onAwake() override;
@@ -177,6 +187,11 @@ private:
     void deselectAllPacks();
     void exit_yes_no_btn_canvasGroupFun();
     void closeRateUsPanel();
+    void closeDummyLoadingPanel();
+    void callBack_rewardedVideo();
+    // The scheme stored by the A/B switch: 1 fixed, 2 timer, anything else undecided.
+    int adScheme() const;
+    void showBufferNow();
 
     // Opening a panel: the flag, then its object. The standard close: haptic step, click, close state,
     // flag cleared, object off after 0.9 s.
