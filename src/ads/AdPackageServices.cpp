@@ -82,11 +82,6 @@ void ConsentController::GatherConsent(bool debugConsent, bool targetUnderAge,
     showDialog();
 }
 
-Routine ConsentController::WaitForConsentForm() {
-    while (!m_canInitialize)
-        co_await waitRealSeconds(0.1f);
-}
-
 void ConsentController::answer(bool personalized) {
     isPersonalized = personalized;
     m_status = "obtained";

@@ -20,8 +20,8 @@ public:
     void GatherConsent(bool debugConsent, bool targetUnderAge,
                        std::function<void(std::optional<std::string>)> onComplete);
     bool CanInitializeAds() const { return m_canInitialize; }
-    // Waits (real time) until the dialog has been answered.
-    cw::Routine WaitForConsentForm();
+    // Whether the dialog still waits for an answer (the facade's start-up polls it every 0.1 s).
+    bool WaitForConsentForm() const { return !m_canInitialize; }
     // "obtained", "not_required" or "required" (the dialog is up).
     std::string consentStatus() const { return m_status; }
 
