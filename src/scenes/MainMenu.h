@@ -3,6 +3,9 @@
 // side panels, completion panel and unlock screen), the coin-fly overlay (`OverLayCalling`) and the
 // main-menu script. The canvas loads the level of the stored index as soon as it is created, so the
 // scene itself is left at the end of its first frame.
+//
+// Built by MainMenu.cpp (helpers, panel frame, the scene builder) and one MainMenu_*.cpp unit per panel
+// family; the index is at the top of MainMenu.cpp, the shared declarations in MainMenu_Parts.h.
 #include "platform/Engine.h"
 
 class dontDestroyCanvas;
