@@ -1,5 +1,6 @@
 # The browser build: the game compiled with Debian's emscripten (em++ 3.1.6) into build/web/
-# (index.html, carwash.js, carwash.wasm, carwash.data).
+# (index.html, carwash.js, carwash.wasm, carwash.data; manifest.webmanifest, icons/ and sw.js, the
+# service worker that keeps the game for offline play).
 #
 # Two halves:
 #   - in a native tree, the `web` target configures and builds a nested emscripten tree (build/wasm) with
@@ -97,12 +98,46 @@ add_custom_command(
     VERBATIM)
 add_custom_target(cw_web_data DEPENDS "${data_stamp}")
 
+# The page's icons for the web app manifest, from the app icon's SVG: the rounded tile ("any") and the
+# full-bleed one ("maskable", also the home-screen icon of phones that round it themselves).
+set(icon_svg "${PROJECT_SOURCE_DIR}/assets/art/app/app_icon.svg")
+set(icon_css "${PROJECT_SOURCE_DIR}/assets/art/app/app_icon_maskable.css")
+set(icon_dir "${CW_WEB_OUTPUT_DIR}/icons")
+find_program(CW_PNGQUANT pngquant REQUIRED) # 8-bit palettes: about a third of the size
+set(web_icons "")
+foreach(icon "icon-192:192:" "icon-512:512:" "icon-maskable-192:192:mask" "icon-maskable-512:512:mask"
+             "apple-touch-icon:180:mask")
+    string(REPLACE ":" ";" icon "${icon}")
+    list(GET icon 0 name)
+    list(GET icon 1 px)
+    list(LENGTH icon n)
+    set(style "")
+    if(n GREATER 2)
+        list(GET icon 2 kind)
+        if(kind STREQUAL "mask")
+            set(style --stylesheet "${icon_css}")
+        endif()
+    endif()
+    add_custom_command(
+        OUTPUT "${icon_dir}/${name}.png"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${icon_dir}"
+        COMMAND ${CW_RSVG_CONVERT} ${style} --width ${px} --height ${px} --output "${icon_dir}/${name}.full.png"
+                "${icon_svg}"
+        COMMAND ${CW_PNGQUANT} --speed 3 --strip --force --output "${icon_dir}/${name}.png" "${icon_dir}/${name}.full.png"
+        COMMAND ${CMAKE_COMMAND} -E rm "${icon_dir}/${name}.full.png"
+        DEPENDS "${icon_svg}" "${icon_css}"
+        COMMENT "App icon ${name}.png"
+        VERBATIM)
+    list(APPEND web_icons "${icon_dir}/${name}.png")
+endforeach()
+add_custom_target(cw_web_icons DEPENDS ${web_icons})
+
 # The page.
 file(GLOB CW_WEB_MAIN CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/app/web/*.cpp)
 add_executable(carwash_web ${CW_WEB_MAIN} ${PROJECT_SOURCE_DIR}/src/app/Autoplay.cpp)
 cw_target(carwash_web)
 target_link_libraries(carwash_web PRIVATE cw_game cw_backend_web)
-add_dependencies(carwash_web cw_web_data)
+add_dependencies(carwash_web cw_web_data cw_web_icons)
 set_target_properties(carwash_web PROPERTIES OUTPUT_NAME carwash SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY "${CW_WEB_OUTPUT_DIR}" LINK_DEPENDS "${data_stamp}")
 target_link_options(carwash_web PRIVATE
@@ -111,8 +146,14 @@ target_link_options(carwash_web PRIVATE
     -sENVIRONMENT=web -sEXIT_RUNTIME=0
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     --preload-file "${data_dir}@/assets")
-set(page_src "${PROJECT_SOURCE_DIR}/src/platform/backend/web/index.html")
+# After each link: the page and its manifest beside the script, then the service worker that lists them
+# all (cmake/WebOffline.cmake), so the worker always names exactly the files of this build.
+set(web_src "${PROJECT_SOURCE_DIR}/src/platform/backend/web")
+set(page_files "${web_src}/index.html" "${web_src}/manifest.webmanifest")
 add_custom_command(TARGET carwash_web POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${page_src}" "${CW_WEB_OUTPUT_DIR}/index.html"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} "${CW_WEB_OUTPUT_DIR}"
+    COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${CW_WEB_OUTPUT_DIR} -DTEMPLATE=${web_src}/sw.js.in
+            -P ${PROJECT_SOURCE_DIR}/cmake/WebOffline.cmake
     VERBATIM)
-set_property(TARGET carwash_web APPEND PROPERTY LINK_DEPENDS "${page_src}")
+set_property(TARGET carwash_web APPEND PROPERTY LINK_DEPENDS ${page_files} ${web_icons} "${web_src}/sw.js.in"
+             "${PROJECT_SOURCE_DIR}/cmake/WebOffline.cmake")

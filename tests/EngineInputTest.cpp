@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 namespace {
 
 using cw::Vec2;
@@ -96,6 +100,60 @@ TEST_F(EngineInput, ScreenOriginIsBottomLeftAndThePlayfieldAlwaysFits) {
         EXPECT_GE(half.x + 1e-4f, 2.8f) << screen.x << "x" << screen.y;
         EXPECT_GE(half.y + 1e-4f, 5.0f) << screen.x << "x" << screen.y;
         EXPECT_NEAR(half.x / half.y, screen.x / screen.y, 1e-4f) << "no stretching";
+        const Vec2 back = cam.worldToScreen(cam.screenToWorld({123, 456}));
+        EXPECT_NEAR(123, back.x, 1e-2f);
+        EXPECT_NEAR(456, back.y, 1e-2f);
+    }
+}
+
+// A notch, rounded corners or a home bar: the reference area (and so the HUD at its top) stays inside the
+// safe part of the screen, the view stays centred and unstretched, and a tall phone whose spare height
+// already clears the notch keeps the view it had without insets.
+TEST_F(EngineInput, ThePlayfieldKeepsClearOfTheSafeAreaInsets) {
+    struct Case {
+        Vec2 screen;
+        cw::ScreenInsets insets; // left, right, bottom, top
+        bool sameViewAsWithout;
+    };
+    const Case cases[] = {
+        {{1080, 1920}, {0, 0, 0, 141}, false},    // a 9:16 screen with a notch
+        {{1080, 1920}, {0, 0, 102, 141}, false},  // and a home bar
+        {{1536, 2048}, {60, 0, 0, 0}, false},     // a wide tablet, a cut-out on the left
+        {{1170, 2532}, {0, 0, 102, 141}, true},   // a tall phone: its spare height clears both
+        {{2532, 1170}, {141, 141, 63, 0}, false}, // sideways
+        {{1080, 1920}, {0, 0, 0, 50000}, false},  // nonsense insets do not collapse the view
+    };
+    for (const Case& c : cases) {
+        cw::Camera plain, cam;
+        plain.setScreenSize(c.screen);
+        cam.setScreenSize(c.screen);
+        cam.setSafeInsets(c.insets);
+        const Vec2 half = cam.halfExtents();
+        const std::string what = std::to_string(int(c.screen.x)) + "x" + std::to_string(int(c.screen.y));
+        EXPECT_NEAR(half.x / half.y, c.screen.x / c.screen.y, 1e-4f) << what << ": no stretching";
+        EXPECT_EQ(c.screen * 0.5f, cam.worldToScreen({0, 0})) << what << ": centred";
+        if (c.sameViewAsWithout) {
+            EXPECT_NEAR(plain.halfExtents().x, half.x, 1e-5f) << what;
+            EXPECT_NEAR(plain.halfExtents().y, half.y, 1e-5f) << what;
+            continue;
+        }
+        if (c.insets.top > c.screen.y) {
+            EXPECT_TRUE(std::isfinite(half.y) && half.y < 100) << what;
+            continue;
+        }
+        // The reference rectangle's corners fall inside the safe area.
+        const Vec2 low = cam.worldToScreen({-cw::Camera::kHalfWidth, -cw::Camera::kHalfHeight});
+        const Vec2 high = cam.worldToScreen({cw::Camera::kHalfWidth, cw::Camera::kHalfHeight});
+        EXPECT_GE(low.x + 0.01f, c.insets.left) << what;
+        EXPECT_GE(low.y + 0.01f, c.insets.bottom) << what;
+        EXPECT_LE(high.x - 0.01f, c.screen.x - c.insets.right) << what;
+        EXPECT_LE(high.y - 0.01f, c.screen.y - c.insets.top) << what;
+        // And it fills the tighter axis of the symmetric safe box (no needless shrinking).
+        const float mx = std::max(c.insets.left, c.insets.right),
+                    my = std::max(c.insets.bottom, c.insets.top);
+        const bool fillsWidth = std::abs(high.x - (c.screen.x - mx)) < 0.5f;
+        const bool fillsHeight = std::abs(high.y - (c.screen.y - my)) < 0.5f;
+        EXPECT_TRUE(fillsWidth || fillsHeight) << what;
         const Vec2 back = cam.worldToScreen(cam.screenToWorld({123, 456}));
         EXPECT_NEAR(123, back.x, 1e-2f);
         EXPECT_NEAR(456, back.y, 1e-2f);

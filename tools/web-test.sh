@@ -8,6 +8,7 @@ command -v chromium > /dev/null || { echo "web-test: chromium not found: bash to
 command -v npm > /dev/null || { echo "web-test: npm not found (it comes with nodejs)"; exit 1; }
 
 # A native tree only for the host tools (atlaspack) and the `web` target.
+mkdir -p build
 if [ ! -f build/release/build.ninja ]; then
   cmake --preset release > build/web-release.configure.log 2>&1 || { cat build/web-release.configure.log; exit 1; }
 fi

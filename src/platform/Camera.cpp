@@ -5,17 +5,25 @@
 namespace cw {
 
 Vec2 Camera::halfExtents() const {
-    const float aspect = m_screen.y > 0 ? m_screen.x / m_screen.y : kHalfWidth / kHalfHeight;
+    // The part of the screen the reference area must fit: symmetric, so the view stays centred.
+    const float mx = std::max(std::max(m_insets.left, m_insets.right), 0.0f);
+    const float my = std::max(std::max(m_insets.bottom, m_insets.top), 0.0f);
+    const Vec2 fit{std::max(m_screen.x - 2 * mx, m_screen.x * 0.25f),
+                   std::max(m_screen.y - 2 * my, m_screen.y * 0.25f)};
+    const float aspect = fit.y > 0 ? fit.x / fit.y : kHalfWidth / kHalfHeight;
     float halfH = kHalfHeight;
     float halfW = halfH * aspect;
     if (halfW < kHalfWidth) { // narrower than the reference: widen the view vertically
         halfW = kHalfWidth;
         halfH = halfW / aspect;
     }
-    return {halfW, halfH};
+    if (fit.x <= 0 || fit.y <= 0 || (fit.x == m_screen.x && fit.y == m_screen.y)) return {halfW, halfH};
+    return {halfW * m_screen.x / fit.x, halfH * m_screen.y / fit.y}; // out to the screen's edges
 }
 
-float Camera::worldPerPixel() const { return m_screen.y > 0 ? halfExtents().y * 2 / m_screen.y : 1; }
+float Camera::worldPerPixel() const {
+    return m_screen.y > 0 ? halfExtents().y * 2 / m_screen.y : 1;
+}
 
 Vec2 Camera::screenToWorld(Vec2 s) const {
     const Vec2 h = halfExtents();

@@ -1,9 +1,18 @@
 #pragma once
 // The portrait orthographic camera. It shows at least x -2.8 .. 2.8 and y -5 .. 5 world units, widening
-// one axis to fill the screen's aspect, so the whole playfield stays in view from 9:21 to 3:4.
+// one axis to fill the screen's aspect, so the whole playfield stays in view from 9:21 to 3:4. With safe
+// insets (a phone's notch, rounded corners, home bar) that reference area fits inside the screen less the
+// larger inset of each pair, still centred, so the playfield and the HUD stay clear of them while the
+// picture still fills the screen.
 #include "platform/Math.h"
 
 namespace cw {
+
+// Screen pixels at each edge that the device covers.
+struct ScreenInsets {
+    float left = 0, right = 0, bottom = 0, top = 0;
+    bool operator==(const ScreenInsets&) const = default;
+};
 
 class Camera {
 public:
@@ -12,6 +21,8 @@ public:
 
     void setScreenSize(Vec2 pixels) { m_screen = pixels; }
     Vec2 screenSize() const { return m_screen; }
+    void setSafeInsets(ScreenInsets pixels) { m_insets = pixels; }
+    ScreenInsets safeInsets() const { return m_insets; }
     // Half extents of the visible world rectangle.
     Vec2 halfExtents() const;
     // World units per screen pixel.
@@ -21,6 +32,7 @@ public:
 
 private:
     Vec2 m_screen{1080, 1920};
+    ScreenInsets m_insets;
 };
 
 } // namespace cw

@@ -39,16 +39,18 @@ for (const f of ["index.html", "carwash.js", "carwash.wasm", "carwash.data"])
 // --- the static server -------------------------------------------------------------------------------
 
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".data": "application/octet-stream" };
+                ".data": "application/octet-stream", ".webmanifest": "application/manifest+json", ".png": "image/png" };
 const gzipCache = new Map();
-let served = []; // {path, bytes} of every response body sent
+let served = []; // {path, bytes} of every response body sent, by every server
 
-function serve() {
+// A static server of `dir` on `port` (0: any free one). stop() closes it and drops its open connections,
+// so that nothing more reaches it; serving again on the same port keeps the page's origin.
+function serve(dir = webDir, port = 0) {
     const server = http.createServer((req, res) => {
         const url = new URL(req.url, "http://localhost");
         const rel = url.pathname === "/" ? "index.html" : decodeURIComponent(url.pathname).replace(/^\/+/, "");
-        const file = path.join(webDir, rel);
-        if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+        const file = path.join(dir, rel);
+        if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
             res.writeHead(404).end();
             return;
         }
@@ -56,8 +58,9 @@ function serve() {
         const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream",
                           "Cache-Control": "no-cache" };
         if (/\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
-            if (!gzipCache.has(file)) gzipCache.set(file, zlib.gzipSync(body, { level: 9 }));
-            body = gzipCache.get(file);
+            const key = `${file} ${fs.statSync(file).mtimeMs}`;
+            if (!gzipCache.has(key)) gzipCache.set(key, zlib.gzipSync(body, { level: 9 }));
+            body = gzipCache.get(key);
             headers["Content-Encoding"] = "gzip";
         }
         headers["Content-Length"] = body.length;
@@ -65,7 +68,11 @@ function serve() {
         res.end(body);
         served.push({ path: rel, bytes: body.length });
     });
-    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+    server.stop = () => new Promise((resolve) => {
+        server.close(() => resolve());
+        server.closeAllConnections();
+    });
+    return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
 }
 
 // --- the browser ---------------------------------------------------------------------------------------
@@ -93,8 +100,23 @@ async function withBrowser(contextOptions, body, extraArgs = []) {
                "--disable-component-update", "--disable-sync", ...extraArgs],
         ...contextOptions,
     });
+    // Every vibrate() call, and whether the page had had a user gesture then (the browser refuses it if not).
+    await context.addInitScript(() => {
+        const v = (window.carwashVibrate = { calls: 0, early: 0 });
+        const original = navigator.vibrate && navigator.vibrate.bind(navigator);
+        if (!original) return;
+        navigator.vibrate = (pattern) => {
+            v.calls++;
+            if (!(navigator.userActivation && navigator.userActivation.hasBeenActive)) v.early++;
+            return original(pattern);
+        };
+    });
     try {
         const page = context.pages()[0] || (await context.newPage());
+        // Headless chromium refuses the screen wake lock unless told the page may have it.
+        const cdp = await context.newCDPSession(page);
+        await cdp.send("Browser.setPermission", { permission: { name: "screen-wake-lock" }, setting: "granted" });
+        await cdp.detach();
         const log = [];
         page.on("console", (m) => log.push(`[${m.type()}] ${m.text()}`));
         page.on("pageerror", (e) => log.push(`[pageerror] ${e.message}`));
@@ -112,6 +134,61 @@ async function withBrowser(contextOptions, body, extraArgs = []) {
         await context.close();
         fs.rmSync(profile, { recursive: true, force: true });
     }
+}
+
+// Runs `expression` in the page as the page's own code would, without the user gesture that Playwright
+// lends its evaluate() calls (which would let vibrate() through and hide a call made too early).
+async function quietEval(cdp, expression) {
+    const r = await cdp.send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
+    if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.text}`);
+    return r.result.value;
+}
+async function quietWait(cdp, expression, timeoutMs) {
+    const until = Date.now() + timeoutMs;
+    for (;;) {
+        const v = await quietEval(cdp, expression).catch(() => undefined); // a navigation in between
+        if (v) return v;
+        if (Date.now() > until) throw new Error(`timed out waiting for ${expression}`);
+        await new Promise((r) => setTimeout(r, 250));
+    }
+}
+
+// Makes the service worker for the page in `dir`, as the build does.
+function writeWorker(dir) {
+    execFileSync("cmake", [`-DWEB_DIR=${dir}`, `-DTEMPLATE=${path.join(root, "src/platform/backend/web/sw.js.in")}`,
+                           "-P", path.join(root, "cmake/WebOffline.cmake")], { stdio: "inherit" });
+}
+
+// The files of the page in `dir` that the worker keeps (all but sw.js), as paths from the page.
+function pageFiles(dir) {
+    const out = [];
+    const walk = (sub) => {
+        for (const e of fs.readdirSync(path.join(dir, sub), { withFileTypes: true })) {
+            const rel = sub ? `${sub}/${e.name}` : e.name;
+            if (e.isDirectory()) walk(rel);
+            else if (rel !== "sw.js") out.push(rel);
+        }
+    };
+    walk("");
+    return out.sort();
+}
+
+async function cacheState(page) {
+    return page.evaluate(async () => {
+        const keys = (await caches.keys()).filter((k) => k.startsWith("carwash-"));
+        const files = {};
+        for (const k of keys)
+            files[k] = (await (await caches.open(k)).keys()).map((r) => new URL(r.url).pathname.slice(1)).sort();
+        return { keys, files, state: window.carwashOffline.state, failed: window.carwashOffline.failed || "" };
+    });
+}
+
+// The worker has finished whatever update it was busy with (none installing).
+async function updateSettled(page) {
+    await page.waitForFunction(async () => {
+        const reg = await navigator.serviceWorker.getRegistration();
+        return reg && !reg.installing;
+    }, null, { timeout: 60000, polling: 200 });
 }
 
 function check(condition, message) {
@@ -297,6 +374,290 @@ async function autoplayScenario(base) {
     });
 }
 
+// The manifest as chromium reads it: no parse errors, the fields an installed game needs, and every icon
+// there at its stated size; chromium finds nothing that keeps the page from being installed.
+async function checkManifest(page, cdp) {
+    const m = await cdp.send("Page.getAppManifest");
+    check(m.url && m.errors.length === 0, `the manifest ${m.url}: ${JSON.stringify(m.errors)}`);
+    const manifest = JSON.parse(m.data);
+    const theme = await page.evaluate(() => document.querySelector('meta[name="theme-color"]').content);
+    check(manifest.name && manifest.short_name && manifest.start_url && manifest.display === "standalone" &&
+          manifest.orientation === "portrait", `the manifest lacks what an installed game needs: ${m.data}`);
+    check(manifest.theme_color === theme && /^#[0-9a-f]{6}$/.test(manifest.background_color),
+          `the manifest's colours ${manifest.theme_color}, ${manifest.background_color} (the page's ${theme})`);
+    const sizes = new Set();
+    for (const icon of manifest.icons) {
+        const src = new URL(icon.src, m.url).href;
+        const got = await page.evaluate(async (u) => {
+            const img = new Image();
+            img.src = u;
+            await img.decode();
+            return `${img.naturalWidth}x${img.naturalHeight}`;
+        }, src);
+        check(got === icon.sizes, `icon ${icon.src} is ${got}, the manifest says ${icon.sizes}`);
+        sizes.add(`${icon.sizes} ${icon.purpose}`);
+    }
+    for (const want of ["192x192 any", "512x512 any", "512x512 maskable"])
+        check(sizes.has(want), `no ${want} icon in the manifest`);
+    const inst = await cdp.send("Page.getInstallabilityErrors");
+    check(inst.installabilityErrors.length === 0, `not installable: ${JSON.stringify(inst.installabilityErrors)}`);
+    return manifest.icons.length;
+}
+
+// The game as an installed app: the first visit puts it on the device; with the server gone and the
+// browser offline it starts and plays Level 1 through (no console error, no vibrate() refused for want
+// of a gesture); a new build served replaces the cached one whole, never a mix.
+async function offlineScenario() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "carwash-web-")); // a copy the test can rebuild
+    fs.cpSync(webDir, dir, { recursive: true });
+    let server = await serve(dir);
+    const port = server.address().port;
+    const base = `http://127.0.0.1:${port}`;
+    try {
+        return await withBrowser(phone, async (page, log) => {
+            const context = page.context();
+            const cdp = await context.newCDPSession(page);
+
+            // First visit: the worker fetches the build into its cache, and the game loads from there.
+            served = [];
+            await openGame(page, base, "seed=7");
+            const firstBytes = served.reduce((sum, r) => sum + r.bytes, 0);
+            const first = await cacheState(page);
+            check(first.state === "cached", `the first visit played ${first.state} (${first.failed})`);
+            check(first.keys.length === 1, `caches after the first visit: ${first.keys}`);
+            check(JSON.stringify(first.files[first.keys[0]]) === JSON.stringify(pageFiles(dir)),
+                  `the cache holds ${first.files[first.keys[0]]}, the page ${pageFiles(dir)}`);
+            for (const big of ["carwash.wasm", "carwash.data", "carwash.js"]) {
+                const n = served.filter((r) => r.path === big).length;
+                check(n === 1, `${big} was downloaded ${n} times on the first visit`);
+            }
+            const icons = await checkManifest(page, cdp);
+
+            // The server stops; the browser is offline; the next visit plays Level 1 through.
+            await server.stop();
+            await context.setOffline(true);
+            served = [];
+            const network = new Map(); // request id -> {url, bytes} of what the worker did not answer
+            await cdp.send("Network.enable");
+            const onResponse = (e) => {
+                if (!e.response.fromServiceWorker && !e.response.url.startsWith("data:"))
+                    network.set(e.requestId, { url: e.response.url, bytes: 0 });
+            };
+            const onFinished = (e) => {
+                if (network.has(e.requestId)) network.get(e.requestId).bytes = e.encodedDataLength;
+            };
+            const onFailed = (e) => network.set(e.requestId, { url: `failed: ${e.errorText}`, bytes: 0 });
+            cdp.on("Network.responseReceived", onResponse);
+            cdp.on("Network.loadingFinished", onFinished);
+            cdp.on("Network.loadingFailed", onFailed);
+            const fromLog = log.length;
+            await page.goto(`${base}/index.html?scene=${encodeURIComponent(level1)}&autoplay=1&steps=4&seed=7`,
+                            { waitUntil: "load" });
+            await quietWait(cdp, "/^(done|stalled)/.test((window.carwashStatus || {}).autoplay || '')", 600000);
+            const status = await quietEval(cdp, "window.carwashStatus.autoplay");
+            check(status.startsWith("done"), `offline autoplay: ${status}`);
+            const visit = await quietEval(cdp, `({ state: window.carwashOffline.state,
+                gesture: navigator.userActivation.hasBeenActive, vibrate: window.carwashVibrate })`);
+            cdp.off("Network.responseReceived", onResponse);
+            cdp.off("Network.loadingFinished", onFinished);
+            cdp.off("Network.loadingFailed", onFailed);
+            check(visit.state === "cached", `the offline visit played ${visit.state}`);
+            check(!visit.gesture, "the autoplayed run had a user gesture: it proves nothing about early vibrate() calls");
+            const offlineBytes = [...network.values()].reduce((sum, r) => sum + r.bytes, 0);
+            check(network.size === 0 && served.length === 0,
+                  `the offline visit went to the network: ${[...network.values()].map((r) => r.url).join(", ")}`);
+            const lines = log.slice(fromLog);
+            const errors = lines.filter((l) => l.startsWith("[error]") || l.startsWith("[pageerror]"));
+            check(errors.length === 0, `${errors.length} console errors in the autoplayed run, the first: ${errors.slice(0, 3).join("; ")}`);
+            check(visit.vibrate.early === 0 && !lines.some((l) => /navigator\.vibrate/.test(l)),
+                  `vibrate() called ${visit.vibrate.early} times before any gesture`);
+            await page.screenshot({ path: path.join(outDir, "offline-level1-complete.png") });
+            await context.setOffline(false);
+
+            // A new build: a rebuilt script and page, and their worker. Deployed by halves first (the new
+            // worker and page, the old script): the worker refuses that build and the old one stays.
+            server = await serve(dir, port);
+            const js = path.join(dir, "carwash.js"), html = path.join(dir, "index.html");
+            const oldJs = fs.readFileSync(js);
+            fs.appendFileSync(js, "\n// rebuilt\n");
+            fs.writeFileSync(html, fs.readFileSync(html, "utf8").replace("</body>", "<!-- rebuilt -->\n</body>"));
+            const newJs = fs.readFileSync(js);
+            writeWorker(dir);
+            fs.writeFileSync(js, oldJs);
+            const isNew = () => page.evaluate(() => document.documentElement.outerHTML.includes("<!-- rebuilt -->"));
+            await openGame(page, base, "seed=7");
+            await updateSettled(page);
+            const half = await cacheState(page);
+            check(!(await isNew()), "a half-deployed build was served");
+            check(JSON.stringify(half.keys) === JSON.stringify(first.keys), `caches after a half deploy: ${half.keys}`);
+
+            // Deployed whole: this visit still plays the build it started with, and the new one takes over
+            // after its first frame, in a cache of its own; the old cache goes.
+            fs.writeFileSync(js, newJs);
+            await openGame(page, base, "seed=7");
+            check(!(await isNew()), "the visit that found the new build switched builds under the running game");
+            await page.waitForFunction(async (old) => {
+                const keys = (await caches.keys()).filter((k) => k.startsWith("carwash-"));
+                const reg = await navigator.serviceWorker.getRegistration();
+                return keys.length === 1 && keys[0] !== old && reg.active && !reg.waiting && !reg.installing;
+            }, first.keys[0], { timeout: 60000, polling: 200 });
+
+            // The next visit: the new build, every file of it.
+            await openGame(page, base, "seed=7");
+            const after = await cacheState(page);
+            check(await isNew(), "the visit after an update still showed the old page");
+            const script = await page.evaluate(async () => (await (await fetch("carwash.js")).text()).endsWith("// rebuilt\n"));
+            check(script, "the visit after an update got the old script");
+            check(after.keys.length === 1 && after.keys[0] !== first.keys[0] &&
+                  JSON.stringify(after.files[after.keys[0]]) === JSON.stringify(pageFiles(dir)),
+                  `caches after the update: ${JSON.stringify(after.files)}`);
+            return { firstBytes, offlineBytes, icons, build: after.keys[0] };
+        });
+    } finally {
+        await server.stop();
+        fs.rmSync(dir, { recursive: true, force: true });
+    }
+}
+
+// Two tabs of the game: one plays, the other says so and starts only when the first closes, reading the
+// progress the first one saved (not what was stored when it opened); a third takes the game over with
+// its button, and the one it takes it from stops.
+async function tabsScenario(base) {
+    return withBrowser(phone, async (first) => {
+        const context = first.context();
+        await openGame(first, base, "autoplay=1&steps=4&seed=7");
+        const second = await context.newPage();
+        await second.goto(`${base}/index.html?seed=7`, { waitUntil: "load" });
+        await second.waitForFunction(() => window.carwashTab.state === "waiting", null, { timeout: 10000 });
+        check(await second.isVisible("#notice"), "the second tab shows no notice");
+        await waitForAutoplay(first); // the first tab plays Level 1 and saves the next level
+        check(await second.evaluate(() => window.carwashFirstFrameMs === undefined && !window.carwash),
+              "the second tab started a game while the first played");
+        check(await second.evaluate(() => localStorage.getItem("carwash.zev_ozad_top_level_number")) === "i1",
+              "the first tab did not save its progress");
+
+        await first.close();
+        await second.waitForFunction(() => window.carwashTab.state === "playing" && window.carwashFirstFrameMs !== undefined,
+                                     null, { timeout: 60000 });
+        check(!(await second.isVisible("#notice")), "the notice stays up in the tab that plays");
+        const read = await second.evaluate(() => window.carwash.preferenceInt("zev_ozad_top_level_number"));
+        check(read === 1, `the second tab read the top level number as ${read}, not the first tab's 1`);
+
+        const third = await context.newPage();
+        await third.goto(`${base}/index.html?seed=7`, { waitUntil: "load" });
+        await third.waitForFunction(() => window.carwashTab.state === "waiting", null, { timeout: 10000 });
+        await third.click("#notice-play");
+        await third.waitForFunction(() => window.carwashFirstFrameMs !== undefined, null, { timeout: 60000 });
+        await second.waitForFunction(() => window.carwashTab.state === "stopped", null, { timeout: 10000 });
+        const t0 = await second.evaluate(() => window.carwash.gameTime());
+        await second.waitForTimeout(600);
+        const t1 = await second.evaluate(() => window.carwash.gameTime());
+        check(t0 === t1, `the tab that lost the game plays on (${t0} -> ${t1})`);
+        check(await second.isVisible("#notice"), "the tab that lost the game does not say so");
+        await third.screenshot({ path: path.join(outDir, "tabs-taken-over.png") });
+        await second.screenshot({ path: path.join(outDir, "tabs-other-tab.png") });
+    });
+}
+
+// A phone: the installed app (standalone) on a screen with a notch and a home bar keeps its HUD below
+// the notch; the canvas fills the screen at its pixel ratio; taps and swipes neither zoom, scroll nor
+// select; the screen stays on while the game shows and is let go when it hides; held sideways, the game
+// stays upright in a column and the bars ask to turn the phone.
+async function phoneScenario(base) {
+    const notch = { top: 47, bottom: 34, left: 0, right: 0 };
+    const hudNames = ["bucksCounter", "levelBox", "storeBtn", "settingsBtn"];
+    const out = [];
+    for (const view of [{ width: 390, height: 844, shot: "phone-notch-installed.png" }, { width: 360, height: 640 }]) {
+        out.push(await withBrowser({ ...phone, viewport: { width: view.width, height: view.height }, deviceScaleFactor: 3 },
+                                   async (page) => {
+            const cdp = await page.context().newCDPSession(page);
+            await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: notch });
+            await cdp.send("Emulation.setEmulatedMedia", { features: [{ name: "display-mode", value: "standalone" }] });
+            await openGame(page, base, "seed=7");
+            const hud = await page.waitForFunction((names) => {
+                const found = names.map((n) => window.carwash.locate(n));
+                return found.every(Boolean) ? found : null;
+            }, hudNames, { timeout: 30000, polling: 100 }).then((h) => h.jsonValue());
+            const size = await page.evaluate(() => {
+                const c = document.getElementById("canvas");
+                return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight };
+            });
+            check(size.cssW === view.width && size.cssH === view.height && size.w === view.width * 3 && size.h === view.height * 3,
+                  `the canvas is ${size.w}x${size.h} at CSS ${size.cssW}x${size.cssH} on a ${view.width}x${view.height} screen at 3x`);
+            hud.forEach((h, i) => check(h.box[1] >= notch.top - 0.5 && h.box[3] <= view.height - notch.bottom,
+                                        `${hudNames[i]} spans y ${h.box[1]}..${h.box[3]}, inside the notch of ${notch.top}`));
+
+            // The screen stays on while the game shows.
+            await page.waitForFunction(() => window.carwashWake && window.carwashWake.lock && !window.carwashWake.lock.released,
+                                       null, { timeout: 10000 });
+            const setHidden = (hidden) => page.evaluate((h) => {
+                Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+                Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+                document.dispatchEvent(new Event("visibilitychange"));
+            }, hidden);
+            await setHidden(true);
+            await page.waitForFunction(() => !window.carwashWake.lock, null, { timeout: 5000 });
+            await setHidden(false);
+            await page.waitForFunction(() => window.carwashWake.lock && !window.carwashWake.lock.released, null, { timeout: 5000 });
+
+            // Double taps, a swipe and a long press: no zoom, no scroll, no selection.
+            const cx = view.width / 2, cy = view.height * 0.7;
+            await page.touchscreen.tap(cx, cy);
+            await page.touchscreen.tap(cx, cy);
+            const touch = (type, y) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x: cx, y }] });
+            await touch("touchStart", cy);
+            for (let y = cy; y > cy - 300; y -= 30) await touch("touchMove", y);
+            await touch("touchEnd", 0);
+            await touch("touchStart", 80);
+            await page.waitForTimeout(900);
+            await touch("touchEnd", 0);
+            await page.waitForTimeout(400);
+            const still = await page.evaluate(() => ({
+                scale: window.visualViewport.scale, offset: window.visualViewport.offsetTop + window.visualViewport.pageTop,
+                scroll: window.scrollY + document.scrollingElement.scrollTop, selection: String(window.getSelection()),
+            }));
+            check(still.scale === 1 && still.offset === 0 && still.scroll === 0 && still.selection === "",
+                  `the page moved under the fingers: ${JSON.stringify(still)}`);
+            if (view.shot) {
+                // Where the notch and the home bar would be, drawn over the picture for whoever looks at it.
+                await page.evaluate((n) => {
+                    const add = (css) => {
+                        const d = document.createElement("div");
+                        d.className = "test-notch";
+                        d.style.cssText = "position:fixed;z-index:9;pointer-events:none;" + css;
+                        document.body.appendChild(d);
+                    };
+                    add(`top:0;left:0;right:0;height:${n.top}px;background:rgba(0,0,0,0.35)`);
+                    add("top:11px;left:50%;width:124px;height:36px;margin-left:-62px;border-radius:18px;background:#000");
+                    add(`bottom:${(n.bottom - 5) / 2}px;left:50%;width:134px;height:5px;margin-left:-67px;border-radius:3px;background:#fff`);
+                }, notch);
+                await page.screenshot({ path: path.join(outDir, view.shot) });
+            }
+
+            // Sideways, the notch on the left: an upright 9:16 column, the picture not stretched, the HUD in
+            // view, the bars asking to turn.
+            await page.evaluate(() => document.querySelectorAll(".test-notch").forEach((d) => d.remove()));
+            await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, bottom: 21, left: 47, right: 47 } });
+            await page.setViewportSize({ width: view.height, height: view.width });
+            await page.waitForFunction((h) => document.getElementById("canvas").clientHeight === h, view.width, { timeout: 5000 });
+            await page.waitForTimeout(300);
+            const side = await page.evaluate(() => {
+                const c = document.getElementById("canvas");
+                return { w: c.width, h: c.height, cssW: c.clientWidth, cssH: c.clientHeight,
+                         turn: getComputedStyle(document.getElementById("turn-left")).display,
+                         hud: window.carwash.locate("bucksCounter").box };
+            });
+            check(side.cssW === Math.round(view.width * 9 / 16) && Math.abs(side.w / side.h - side.cssW / side.cssH) < 0.01,
+                  `sideways the canvas is ${side.w}x${side.h} at CSS ${side.cssW}x${side.cssH}`);
+            check(side.hud[1] >= 0 && side.hud[0] >= 0 && side.hud[2] <= side.cssW, `sideways the HUD is at ${side.hud}`);
+            check(side.turn === "block", "sideways, nothing asks to turn the phone");
+            if (view.shot) await page.screenshot({ path: path.join(outDir, "phone-sideways.png") });
+            return { view: `${view.width}x${view.height}`, hudTop: Math.min(...hud.map((h) => h.box[1])) };
+        }));
+    }
+    return out;
+}
+
 // --- main --------------------------------------------------------------------------------------------------
 
 const server = await serve();
@@ -316,6 +677,20 @@ try {
     if (scenario === "nowebgl" || scenario === "all") {
         await noWebglScenario(base);
         console.log("browser-test nowebgl: ok");
+    }
+    if (scenario === "phone" || scenario === "all") {
+        const r = await phoneScenario(base);
+        console.log(`browser-test phone: ok; HUD from y ${r.map((x) => `${x.hudTop.toFixed(0)} px on ${x.view}`).join(", ")} ` +
+                    `under a 47 px notch; sideways letterboxed`);
+    }
+    if (scenario === "tabs" || scenario === "all") {
+        await tabsScenario(base);
+        console.log("browser-test tabs: ok");
+    }
+    if (scenario === "offline" || scenario === "all") {
+        const r = await offlineScenario();
+        console.log(`browser-test offline: ok; first visit ${(r.firstBytes / 1024).toFixed(0)} KiB; offline visit ` +
+                    `${r.offlineBytes} bytes from the network, Level 1 played through; ${r.icons} icons; updated to ${r.build}`);
     }
     if (scenario === "autoplay" || scenario === "all") {
         const r = await autoplayScenario(base);

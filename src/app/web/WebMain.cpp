@@ -9,9 +9,10 @@
 // window.carwashStatus.startScene is the scene asked for (by ?scene or the saved progress), .scene the one
 // shown: a saved level this build does not have yet starts the first level.
 //
-// The page also gets window.carwash.locate(name): the centre, in CSS pixels of the canvas, of the first
-// active object of that name (tests tap controls with it), or null; window.carwash.preferenceInt(key) an
-// integer preference as the game reads it, window.carwash.gameTime() the game clock in seconds.
+// The page also gets window.carwash.locate(name): the centre and the bounds, in CSS pixels of the canvas,
+// of the first active object of that name (tests tap controls with it), or null;
+// window.carwash.preferenceInt(key) an integer preference as the game reads it, window.carwash.gameTime() the
+// game clock in seconds.
 #include "app/Autoplay.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -27,6 +28,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -95,24 +97,41 @@ void updateBotStatus(WebGame& g) {
 
 } // namespace
 
-// JSON {"x":..,"y":..,"hit":..} of the named object's centre in CSS pixels from the canvas's top-left, or
-// "" when there is no such active object; hit: a press there would reach the object (nothing covers it).
+// JSON {"x":..,"y":..,"hit":..,"box":[left,top,right,bottom]} of the named object's centre in CSS pixels
+// from the canvas's top-left, or "" when there is no such active object; hit: a press there would reach
+// the object (nothing covers it); box: a UI rect's bounds (its centre alone for other objects).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_web_locate(const char* name) {
     WebGame& g = *g_game;
     g.located.clear();
     cw::GameObject* o = g.engine->findObject(name);
     if (!o) return g.located.c_str();
+    const cw::Camera& cam = g.engine->camera();
+    const cw::Vec2 size = cam.screenSize();
+    const double dpr = emscripten_get_device_pixel_ratio();
+    auto css = [&](cw::Vec3 world) {
+        const cw::Vec2 s = cam.worldToScreen(world.xy());
+        return cw::Vec2{float(double(s.x) / dpr), float(double(size.y - s.y) / dpr)};
+    };
     cw::Vec3 centre = o->position();
     if (o->isRect()) centre = o->transformPoint(cw::Vec3{(o->rectMin() + o->rectMax()) * 0.5f, 0});
-    const cw::Vec2 screen = g.engine->camera().worldToScreen(centre.xy());
-    const cw::Vec2 size = g.engine->camera().screenSize();
+    const cw::Vec2 at = css(centre);
+    cw::Vec2 lo = at, hi = at;
+    if (o->isRect()) {
+        const cw::Vec2 a = o->rectMin(), b = o->rectMax();
+        for (cw::Vec2 corner : {a, b, cw::Vec2{a.x, b.y}, cw::Vec2{b.x, a.y}}) {
+            const cw::Vec2 p = css(o->transformPoint(cw::Vec3{corner, 0}));
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+    }
+    const cw::Vec2 screen = cam.worldToScreen(centre.xy());
     bool hit = false;
     for (cw::GameObject* h = g.engine->ui().raycast(screen); h && !hit; h = h->parent())
         hit = h == o;
-    const double dpr = emscripten_get_device_pixel_ratio();
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f,\"hit\":%s}", double(screen.x) / dpr,
-                  double(size.y - screen.y) / dpr, hit ? "true" : "false");
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "{\"x\":%.2f,\"y\":%.2f,\"hit\":%s,\"box\":[%.2f,%.2f,%.2f,%.2f]}",
+                  double(at.x), double(at.y), hit ? "true" : "false", double(lo.x), double(lo.y),
+                  double(hi.x), double(hi.y));
     g.located = buf;
     return g.located.c_str();
 }

@@ -29,7 +29,9 @@ EM_JS(char*, cw_storage_dump, (const char* prefix), {
     return out;
 });
 
+// A tab that another tab has taken the game from (index.html, window.carwashTab) writes nothing more.
 EM_JS(int, cw_storage_put, (const char* key, const char* value), {
+    if (window.carwashTab && window.carwashTab.state === "stopped") return 0;
     try {
         localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
         return 1;
@@ -39,6 +41,7 @@ EM_JS(int, cw_storage_put, (const char* key, const char* value), {
 });
 
 EM_JS(void, cw_storage_remove, (const char* key), {
+    if (window.carwashTab && window.carwashTab.state === "stopped") return;
     try {
         localStorage.removeItem(UTF8ToString(key));
     } catch (e) {

@@ -55,16 +55,22 @@ EM_JS(char*, cw_page_query, (const char* name), {
     return out;
 });
 
-// The canvas's box in CSS pixels (left, top, width, height) and the device pixel ratio.
+// The canvas's box in CSS pixels (left, top, width, height), the device pixel ratio, and the safe-area
+// insets that fall on the canvas (top, bottom, left, right; CSS pixels, the page works them out).
 EM_JS(void, cw_canvas_box, (const char* selector, double* out), {
     var c = document.querySelector(UTF8ToString(selector));
     var r = c ? c.getBoundingClientRect() : {left: 0, top: 0, width: 0, height: 0};
+    var i = (window.carwashPage && window.carwashPage.insets) || {};
     var base = out >> 3;
     HEAPF64[base] = r.left;
     HEAPF64[base + 1] = r.top;
     HEAPF64[base + 2] = r.width;
     HEAPF64[base + 3] = r.height;
     HEAPF64[base + 4] = window.devicePixelRatio || 1;
+    HEAPF64[base + 5] = i.top || 0;
+    HEAPF64[base + 6] = i.bottom || 0;
+    HEAPF64[base + 7] = i.left || 0;
+    HEAPF64[base + 8] = i.right || 0;
 });
 
 // History back: one history entry of our own stands between the page and the previous one; a back
@@ -111,6 +117,7 @@ struct WebApp {
     double lastMs = -1;
     bool firstFrameShown = false;
     bool hidden = false;
+    bool suspended = false; // another tab plays: no more frames, sound or writes from this one
 
     bool mouseDown = false;
     bool touchDown = false;
@@ -193,6 +200,7 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
 
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
     WebApp& app = *static_cast<WebApp*>(user);
+    if (app.suspended) return EM_FALSE;
     app.hidden = e->hidden != 0;
     app.engine->setInBackground(app.hidden);
     app.lastMs = -1; // the time away is not a frame
@@ -207,7 +215,7 @@ EM_BOOL onContextLost(int, const void*, void*) {
 // --- 3. the loop ------------------------------------------------------------------------------------
 
 void resize(WebApp& app) {
-    double box[5] = {0, 0, 0, 0, 1};
+    double box[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
     cw_canvas_box(app.options.canvas.c_str(), box);
     app.left = box[0];
     app.top = box[1];
@@ -226,6 +234,10 @@ void resize(WebApp& app) {
     const cw::Vec2 size{float(w), float(h)};
     app.engine->input().setScreenSize(size);
     app.engine->camera().setScreenSize(size);
+    // The notch and the home bar: the camera keeps the playfield and the HUD out of them.
+    const double px = double(w) / app.cssW;
+    auto inset = [&](double css) { return float(std::clamp(css, 0.0, 1e4) * px); };
+    app.engine->camera().setSafeInsets({inset(box[7]), inset(box[8]), inset(box[6]), inset(box[5])});
 }
 
 void frame(void* user) {
@@ -260,6 +272,15 @@ void frame(void* user) {
 }
 
 } // namespace
+
+// The page's tab guard: another tab has taken the game. This one stops for good (the page reloads to
+// play again): no more frames, so no more writes to the saves, and its sound fades out.
+extern "C" EMSCRIPTEN_KEEPALIVE void cw_web_suspend() {
+    if (!g_app || g_app->suspended) return;
+    g_app->suspended = true;
+    emscripten_pause_main_loop();
+    g_app->engine->setInBackground(true);
+}
 
 namespace cw {
 

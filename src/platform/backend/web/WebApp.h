@@ -7,7 +7,9 @@
 // first touch as the one pointer (touches are not also taken as the mouse presses browsers synthesise
 // from them), Escape and the browser's history back as the back key, a hidden page as the app in the
 // background (game clock and music stop; no catch-up on return), Web Audio for the mixer (WebAudio.h),
-// and the page's hooks: the first frame, an error message, the analytics events.
+// the safe-area insets the page reports (notches, home bars) handed to the camera, and the page's hooks:
+// the first frame, an error message, the analytics events, a stop when another tab takes the game
+// (cw_web_suspend).
 // Does not: build the page (index.html next to this file does), create the engine or its services (the
 // web entry point does), or run more than one loop per page.
 #include "platform/backend/gl/Renderer.h"

@@ -6,9 +6,9 @@
 //
 // Implements: cw::Preferences over a key/value backing. The localStorage backing exists in the browser
 // build only; anything else (tests) can supply its own.
-// Does not: share values between tabs while both run (each tab keeps its own cache), or fail the game
-// when storage is full or blocked (private modes): the value is kept for this session and a warning is
-// logged once.
+// Does not: share values between tabs while both run (each tab keeps its own cache: the page lets one tab
+// play at a time, see index.html), or fail the game when storage is full or blocked (private modes): the
+// value is kept for this session and a warning is logged once.
 #include "platform/Preferences.h"
 
 #include <map>

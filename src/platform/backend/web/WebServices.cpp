@@ -10,8 +10,14 @@ namespace {
 
 // The JavaScript below keeps its own layout.
 // clang-format off
+// Browsers refuse vibrate() (with a console warning each time) until the player has touched the page:
+// before that the pulse is skipped. navigator.userActivation says so where it exists; elsewhere the
+// page's own first-gesture flag (index.html).
 EM_JS(void, cw_vibrate, (int ms), {
-    if (navigator.vibrate) navigator.vibrate(Math.max(ms, 0));
+    if (!navigator.vibrate) return;
+    var ua = navigator.userActivation;
+    if (ua ? !ua.hasBeenActive : !window.carwashGesture) return;
+    navigator.vibrate(Math.max(ms, 0));
 });
 
 EM_JS(void, cw_open_url, (const char* url), {
@@ -24,24 +30,37 @@ EM_JS(int, cw_device_memory_mb, (), {
     return navigator.deviceMemory ? Math.round(navigator.deviceMemory * 1024) : 2048;
 });
 
-// The lock is dropped by the browser whenever the page is hidden; it is asked for again on return.
+// The screen stays on while the game wants it (window.carwashWake: want, lock). The lock is let go when
+// the page is hidden (browsers drop it then anyway) and asked for again when it shows; a request the
+// browser refused (some want a gesture first) is tried again at the next touch.
 EM_JS(void, cw_keep_awake, (int on), {
-    var w = window.carwashWake || (window.carwashWake = {want: false, lock: null});
+    var w = window.carwashWake || (window.carwashWake = {want: false, lock: null, pending: false});
     w.want = !!on;
     var take = function() {
-        if (!w.want || w.lock || !navigator.wakeLock || document.visibilityState !== "visible") return;
+        if (!w.want || w.lock || w.pending || !navigator.wakeLock || document.visibilityState !== "visible") return;
+        w.pending = true;
         navigator.wakeLock.request("screen").then(function(l) {
+            w.pending = false;
             w.lock = l;
-            l.addEventListener("release", function() { w.lock = null; });
-            if (!w.want) l.release();
-        }).catch(function() {});
+            l.addEventListener("release", function() { if (w.lock === l) w.lock = null; });
+            if (!w.want || document.visibilityState !== "visible") l.release();
+        }).catch(function() { w.pending = false; });
+    };
+    var drop = function() {
+        var l = w.lock;
+        w.lock = null;
+        if (l) l.release().catch(function() {});
     };
     if (!w.listening) {
         w.listening = true;
-        document.addEventListener("visibilitychange", take);
+        document.addEventListener("visibilitychange", function() {
+            if (document.visibilityState === "visible") take();
+            else drop();
+        });
+        window.addEventListener("pointerup", take, {capture: true, passive: true});
     }
     if (w.want) take();
-    else if (w.lock) w.lock.release();
+    else drop();
 });
 // clang-format on
 
