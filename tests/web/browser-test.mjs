@@ -1,7 +1,8 @@
 // The browser build in a real browser: Debian's chromium, headless, driven by playwright-core, on the
 // page served from build/web by a small static server of our own (gzip, as a web host would serve it).
 //
-//   node tests/web/browser-test.mjs [--web build/web] [--out build/web-test] [--scenario tap|mouse|nowebgl|autoplay|all]
+//   node tests/web/browser-test.mjs [--web build/web] [--out build/web-test]
+//                                   [--scenario tap|mouse|nowebgl|phone|tabs|offline|autoplay|all]
 //
 // tap:      a phone-sized page with touch; waits for frames, taps the intro's accept control, and checks
 //           that ["LEVEL_1","Play_Btn_Clicked"] was reported once (a tap is not also a mouse click), that
@@ -9,6 +10,17 @@
 //           game, and that the browser's back button stays in the game.
 // mouse:    a desktop window: the canvas is a centred portrait column and a click presses once.
 // nowebgl:  chromium without WebGL: the page says why instead of staying blank.
+// phone:    the installed app on phones with a notch and a home bar (safe-area insets through the
+//           DevTools protocol): the canvas fills the screen at its pixel ratio, the HUD stays below the
+//           notch, taps and swipes neither zoom, scroll nor select, the screen wake lock is held while
+//           shown and let go while hidden; sideways, an upright unstretched column with a hint to turn.
+// tabs:     a second tab of the game waits while the first plays and then starts from the first one's
+//           saved progress; a third takes over with its button and the one it took over from stops.
+// offline:  a copy of the page served once and then no more (server stopped, browser offline): the
+//           next visit fetches nothing and plays Level 1 to its completion, with no console error and no
+//           vibrate() before a gesture; the manifest parses, its icons exist, chromium finds it
+//           installable; a new build is refused while half deployed, and once whole it replaces the
+//           cached one (old cache gone) from the visit after the one that found it.
 // autoplay: ?autoplay=1 plays Level 1 to its completion panel; played as the game starts, the progress
 //           is in localStorage and the next visit starts from it.
 // Screenshots go to --out; the transfer size and the time to the first frame are printed.
@@ -267,7 +279,8 @@ async function tapScenario(base) {
     return withBrowser(phone, async (page) => {
         const firstFrameMs = await openGame(page, base, `scene=${encodeURIComponent(level1)}&seed=7`);
         const transfer = served.reduce((sum, r) => sum + r.bytes, 0);
-        const files = served.map((r) => `${r.path} ${r.bytes}`).join(", ");
+        const sizes = new Map(served.map((r) => [r.path, r.bytes]));
+        const files = [...sizes].map(([p, bytes]) => `${p} ${bytes}`).join(", ");
 
         // The canvas is the game's picture at CSS size x devicePixelRatio.
         const size = await page.evaluate(() => {
@@ -667,7 +680,7 @@ try {
     if (scenario === "tap" || scenario === "all") {
         const r = await tapScenario(base);
         console.log(`browser-test tap: ok; first frame ${r.firstFrameMs.toFixed(0)} ms after navigation; ` +
-                    `page transfer ${(r.transfer / 1024).toFixed(0)} KiB gzipped (${r.files}); ` +
+                    `first visit ${(r.transfer / 1024).toFixed(0)} KiB gzipped (${r.files}); ` +
                     `picture ${r.stats.colours} colours, ${(r.stats.varied * 100).toFixed(0)}% varied`);
     }
     if (scenario === "mouse" || scenario === "all") {
