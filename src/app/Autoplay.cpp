@@ -9,6 +9,7 @@
 #include "shell/levelCompletionPanel.h"
 #include "shell/unlockingScreenScript.h"
 #include "tools/DragMyTool2D.h"
+#include "tools/UI_ZevOzad2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +108,8 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
 }
 
 std::string AutoplayBot::stageName() const {
+    for (GameObject* r : m_engine.roots())
+        if (auto* L = r->getComponent<UI_ZevOzad2D>()) return stageName2D(*L);
     GameController* g = GameController::instance.get();
     if (!g) return "no level director (scene \"" + m_engine.scenes().activeSceneName() + "\")";
     for (DragMyTool2D* t : toolsOf(*g))
@@ -126,6 +129,8 @@ void AutoplayBot::watchProgress() {
         if (g->CarRamp) sig << '|' << int(g->CarRamp->anchoredPosition().y);
         if (g->carObj) sig << '|' << int(g->carObj->anchoredPosition().x);
     }
+    for (GameObject* r : m_engine.roots())
+        if (auto* L = r->getComponent<UI_ZevOzad2D>()) signature2D(*L, sig);
     const double now = m_engine.time().time;
     if (sig.str() != m_lastSignature) {
         m_lastSignature = sig.str();
@@ -145,6 +150,7 @@ void AutoplayBot::beforeFrame() {
         return;
     }
     if (playShell()) return;
+    if (play2DLevel()) return;
     GameController* g = GameController::instance.get();
     if (!g) return;
     if (!dontDestroyCanvas::get() && g->nextBtn && g->nextBtn->activeInHierarchy()) {

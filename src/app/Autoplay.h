@@ -4,10 +4,13 @@
 // still on the car, until the level shows its next button.
 #include "platform/Engine.h"
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 class DragMyTool2D;
+class UI_ZevOzad2D;
 
 class AutoplayBot {
 public:
@@ -28,6 +31,17 @@ private:
     void watchProgress();
     std::string stageName() const;
 
+    // The two-dimensional wash level (Autoplay2D.cpp): its start screen, its 3D tool and its 2D water
+    // gun, until its next button shows. Returns false when the scene is not one of its levels.
+    bool play2DLevel();
+    void signature2D(const UI_ZevOzad2D& level, std::ostream& sig) const;
+    std::string stageName2D(const UI_ZevOzad2D& level) const;
+    // Drags `toolObj` so that its tip visits each live progress piece on screen. `tipFor(pointer, grab)`
+    // is where the tip settles with the pointer at `pointer` and the press made `grab` away from the
+    // tool's position (all world units).
+    using TipFn = std::function<cw::Vec2(cw::Vec2 pointer, cw::Vec2 grab)>;
+    void dragToolTip(cw::GameObject* toolObj, const TipFn& tipFor);
+
     cw::Engine& m_engine;
     int m_levels;
     int m_levelsDone = 0;
@@ -44,4 +58,10 @@ private:
     std::string m_lastSignature;
     int m_startCompleted = -1;
     int m_shellWaitFrames = 0;
+    // 2D level: the tool being dragged, the grab offset of its press, the piece aimed at and how long.
+    const cw::GameObject* m_tool2D = nullptr;
+    cw::Vec2 m_grab{};
+    const cw::GameObject* m_aim = nullptr;
+    int m_aimFrames = 0;
+    std::vector<const cw::GameObject*> m_skipped;
 };

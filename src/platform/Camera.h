@@ -16,6 +16,13 @@ struct ScreenInsets {
 
 class Camera {
 public:
+    // The camera looks along +z; what it shows lies between these world z values, the nearer first.
+    static constexpr float kNearZ = -50.0f;
+    static constexpr float kFarZ = 50.0f;
+    struct Ray {
+        Vec3 origin, direction; // direction: unit length
+    };
+
     static constexpr float kHalfWidth = 2.8125f; // 1080 / 192 / 2: the reference canvas
     static constexpr float kHalfHeight = 5.0f;
 
@@ -29,6 +36,10 @@ public:
     float worldPerPixel() const;
     Vec2 screenToWorld(Vec2 screen) const;
     Vec2 worldToScreen(Vec2 world) const;
+    // The ray through a screen point, from the near plane, looking along +z.
+    Ray screenRay(Vec2 screen) const { return {Vec3{screenToWorld(screen), kNearZ}, Vec3{0, 0, 1}}; }
+    // Depth of a world z for the depth buffer: 0 at the near plane, 1 at the far one.
+    static float depthOf(float worldZ) { return (worldZ - kNearZ) / (kFarZ - kNearZ); }
 
 private:
     Vec2 m_screen{1080, 1920};

@@ -12,6 +12,8 @@ void registerScenes(cw::Engine& engine) {
     sound::registerGameSounds(engine);
     registerMainMenuScene(engine);
     engine.scenes().registerScene(scenes::kLevel1, scenes::buildLevel1);
+    engine.scenes().registerScene(scenes::kLevel2D, scenes::buildLevel2D);
+    engine.scenes().registerScene(scenes::kLevel2DTyres, scenes::buildLevel2DTyres);
 }
 
 std::vector<cw::Vec2> liveProgressTargets(const DragMyTool2D& tool) {

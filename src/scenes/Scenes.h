@@ -11,6 +11,13 @@ namespace scenes {
 
 inline constexpr const char* kLevel1 = "ZevOzad_Level1 (New)";
 
+// The two-dimensional wash level around the 3D soap gun, and its tyre variant (3D sponge and brush).
+// Neither is in the level cycle; both next buttons load kLevel2D.
+inline constexpr const char* kLevel2D = "ZevOzad_Level1";
+inline constexpr const char* kLevel2DTyres = "ZevOzad_Level1 (Tyres)";
+void buildLevel2D(cw::Engine& engine);
+void buildLevel2DTyres(cw::Engine& engine);
+
 // Level 1: wash bay, ramp up, first water gun, soap, final water gun, ramp down, completion.
 void buildLevel1(cw::Engine& engine);
 
