@@ -202,4 +202,16 @@ TEST_F(EngineTransform, ReparentedStretchedRectNoLongerLeavesItsChildrenStale) {
     EXPECT_VEC2_NEAR(Vec2(400, 300), badge->position().xy()) << "the badge follows the stretched corner";
 }
 
+// Reading the rotation of an object scaled to zero gave NaN, and a rotation tween started from it then
+// wrote NaN into the object for good (a completion image that pops in from scale 0 never showed).
+TEST_F(EngineTransform, ZeroScaleReadsAsUnrotatedNotNaN) {
+    GameObject* o = e.createObject("popping");
+    o->setLocalEulerAngles({0, 0, 30});
+    o->setLocalScale(0.0f);
+    const Vec3 a = o->eulerAngles();
+    EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z));
+    o->setLocalScale(1.0f);
+    EXPECT_NEAR(o->eulerAngles().z, 30, 1e-3f);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/Mesh.h"
 #include "platform/Particles.h"
 #include "platform/Sprite.h"
 #include "platform/backend/headless/Harness.h"
@@ -518,8 +519,52 @@ TEST_F(RenderTest, EveryAspectFrom9x21To3x4KeepsTheCanvasCornersInView) {
     s_target->resize(kW, kH);
 }
 
+// --- meshes --------------------------------------------------------------------------------------------
+
+TEST_F(RenderTest, MeshesAreLitFromTheUpperLeftWithAHighlight) {
+    GameObject* o = engine().createObject("ball");
+    auto* r = o->addComponent<MeshRenderer>();
+    r->mesh = MeshBuilder().sphere({1, 1, 1}, Color(0.5f, 0.5f, 0.5f), {}, 48, 32).build();
+    r->specular = 0.8f;
+    r->shininess = 30;
+    render();
+    const Px centre = atWorld({0, 0}), lit = atWorld({-0.3f, 0.4f}), shade = atWorld({0.6f, -0.6f});
+    EXPECT_TRUE(atWorld({1.3f, 0}).dark()) << "outside the ball";
+    EXPECT_GT(lit.r, centre.r) << lit << " " << centre;
+    EXPECT_GT(centre.r, shade.r) << centre << " " << shade;
+    EXPECT_GT(lit.r, 200) << "the highlight: " << lit;
+    // The pixel shader and shadeMesh() agree (the ball's normal at the centre faces the viewer).
+    const Color cpu = shadeMesh(renderer().drawer().options().lighting, {0, 0, -1}, Color(0.5f, 0.5f, 0.5f), 0.8f, 30);
+    EXPECT_NEAR(centre.r, cpu.r * 255, 6);
+    EXPECT_NEAR(centre.b, cpu.b * 255, 6);
+}
+
+TEST_F(RenderTest, MeshesHideEachOtherByDepthAndKeepTheirOrderAmongSprites) {
+    // The red box is drawn later (higher order) but stands further back: the green one covers it.
+    auto box = [&](const char* name, float x, float z, int order, Color c) {
+        GameObject* o = engine().createObject(name);
+        o->setPosition({x, 0, z});
+        auto* r = o->addComponent<MeshRenderer>();
+        r->mesh = MeshBuilder().box({1, 1, 1}, c).build();
+        r->specular = 0;
+        r->sortingOrder = order;
+    };
+    box("near", -0.25f, -1, 0, Color(0, 1, 0));
+    box("far", 0.25f, 1, 1, Color(1, 0, 0));
+    // A sprite ordered after both covers them where it lies.
+    sprite(nullptr, "over", {0, -0.4f}, {0.3f, 0.3f}, 2, Color(0, 0, 1, 1));
+    render();
+    const Px overlap = atWorld({0, 0.2f}), farOnly = atWorld({0.6f, 0.2f});
+    EXPECT_GT(overlap.g, 40) << overlap;
+    EXPECT_LT(overlap.r, 20) << overlap;
+    EXPECT_GT(farOnly.r, 40) << farOnly;
+    EXPECT_TRUE(atWorld({0, -0.4f}).blue());
+}
+
 TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
     GameObject* c = canvas();
+    engine().createObject("mesh")->addComponent<MeshRenderer>()->mesh =
+        MeshBuilder().box({0.5f, 0.5f, 0.5f}, Color(1, 1, 1)).build();
     Image* m = image(c, {0, 0}, {300, 300}, Color(1, 1, 1, 1), "t_disc");
     m->gameObject()->addComponent<Mask>();
     image(m->gameObject(), {0, 0}, {300, 300}, Color(1, 0, 0, 1));
@@ -539,6 +584,10 @@ TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint depthFunc = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    EXPECT_EQ(depthFunc, GL_LESS);
     GLboolean colorMask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
     EXPECT_TRUE(colorMask[0] && colorMask[1] && colorMask[2] && colorMask[3]);

@@ -292,7 +292,8 @@ void UI_ZevOzad2D::showLevelCompletedPanel() {
         return;
     }
     image->setActive(true);
-    tween::rotate(image, {0, 0, 0}, 0.3f).ease(Ease::Linear);
+    // Its own rotation: the image starts at scale 0, where a world rotation cannot be read back.
+    tween::localRotate(image, {0, 0, 0}, 0.3f).ease(Ease::Linear);
     Ref<UI_ZevOzad2D> self(this);
     tween::scale(image, 1, 0.3f).ease(Ease::Linear).onComplete([self] {
         if (self && self->nextBtn) self->nextBtn->setActive(true);

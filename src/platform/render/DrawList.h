@@ -7,6 +7,9 @@
 // buffer. Vertex positions are in the pass target's pixels, origin bottom-left.
 //
 // Colours leave the shader premultiplied; every blend is either premultiplied "over" or MAX (mask caches).
+//
+// Mesh batches (BatchState::mesh) draw lit triangles from their own vertex and index arrays
+// (meshVertices, meshIndices) with a depth test; the first mesh batch of a pass clears the depth buffer.
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +34,23 @@ struct Vertex {
     uint8_t p2;
 };
 static_assert(sizeof(Vertex) == 28, "the GPU vertex layout depends on this size");
+
+// A lit mesh vertex: already in the pass target's pixels, with its depth and world normal (Mesh.h).
+struct MeshVertex {
+    float x, y;       // target pixels
+    float depth;      // 0 near .. 1 far
+    float nx, ny, nz; // world normal, unit length
+    uint32_t color;   // RGBA8 (r in the low byte), straight alpha
+};
+static_assert(sizeof(MeshVertex) == 28, "the GPU mesh vertex layout depends on this size");
+
+// The light of every mesh batch of a frame (world space; see MeshLighting in Mesh.h).
+struct MeshLight {
+    float toLight[3] = {0, 0, -1};
+    float light[3] = {1, 1, 1};
+    float ambient[3] = {0.4f, 0.4f, 0.4f};
+    float rim = 0;
+};
 
 enum class TextureKind : uint8_t { None, Page, Glyphs, Cache };
 
@@ -69,13 +89,17 @@ struct BatchState {
     ScissorRect scissor;
     BlendMode blend = BlendMode::PremultipliedOver;
     bool colorWrite = true;
+    bool mesh = false;    // lit triangles from the mesh arrays, depth tested
+    float specular = 0;   // mesh: highlight strength
+    float shininess = 1;  // mesh: highlight exponent
     bool operator==(const BatchState&) const = default;
 };
 
 struct Batch {
     BatchState state;
-    uint32_t firstIndex = 0;
+    uint32_t firstIndex = 0; // into indices, or meshIndices for a mesh batch
     uint32_t indexCount = 0;
+    bool clearDepth = false; // mesh: clear the depth buffer first
 };
 
 struct Pass {
@@ -101,10 +125,15 @@ struct DrawList {
     std::vector<Pass> passes;               // cache passes first, the screen pass last
     std::vector<CacheTexture> caches;       // every cache texture alive after this frame (create or resize)
     std::vector<uint32_t> releasedCaches;   // cache textures no longer needed
+    std::vector<MeshVertex> meshVertices;
+    std::vector<uint32_t> meshIndices;
+    MeshLight meshLight;
 
     void clear() {
         vertices.clear();
         indices.clear();
+        meshVertices.clear();
+        meshIndices.clear();
         passes.clear();
         caches.clear();
         releasedCaches.clear();

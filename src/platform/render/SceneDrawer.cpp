@@ -60,6 +60,14 @@ const DrawList& SceneDrawer::build(Engine& engine, int width, int height) {
     m_runs.clear();
     m_seq = 0;
     m_lastGroup = nullptr;
+    {
+        const MeshLighting& l = m_options.lighting;
+        const float n = std::max(l.toLight.length(), 1e-6f);
+        m_list.meshLight = {{l.toLight.x / n, l.toLight.y / n, l.toLight.z / n},
+                            {l.light.r, l.light.g, l.light.b},
+                            {l.ambient.r, l.ambient.g, l.ambient.b},
+                            l.rim};
+    }
 
     // Walk.
     const std::vector<GameObject*> roots = engine.roots();

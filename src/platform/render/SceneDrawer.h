@@ -26,6 +26,10 @@
 // scissor when the rect stays a screen rect and has no shaped sprite, else with the stencil (two nested
 // shaped levels; deeper ones clip to their bounding box).
 //
+// Meshes (MeshRenderer) take their place in that order as sprites do: sorted with the world sprites by
+// (sorting layer, sorting order) outside a canvas, in hierarchy order under one (a mesh ends a stretch of
+// sprites). They are lit per pixel by Options::lighting and hide one another by depth (Mesh.h).
+//
 // Stamps: see StampCache.h for the groups whose settled members are drawn once into a texture.
 // Costs per frame: one walk of the active hierarchy (a few tens of nanoseconds per object; nothing
 // allocates once warm), vertices only for what is visible and not cached.
@@ -37,6 +41,7 @@
 //   SceneDrawerRuns.cpp   sprite runs and stamp caches: cached runs, cache passes, idle release
 //   SceneDrawerEmit.cpp   emitting: batch state, quads, sprites, images, texts, particles, UI clips
 #include "platform/Math.h"
+#include "platform/Mesh.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Geometry.h"
 #include "platform/render/SpriteSheet.h"
@@ -64,6 +69,7 @@ class Text;
 class SpriteRenderer;
 class SpriteMask;
 class ParticleSystem;
+class MeshRenderer;
 
 class SceneDrawer {
 public:
@@ -74,6 +80,7 @@ public:
         Color clearColor = Color::rgb(0x12343f);
         float textOutlineWidth = 0.08f; // em units
         float textBoldWeight = 0.035f;  // em units added to the outline of bold text
+        MeshLighting lighting;
     };
 
     struct Stats {
@@ -85,6 +92,7 @@ public:
         int cacheAppends = 0;   // caches that took new stamps this frame
         int caches = 0;         // cache textures alive
         int culled = 0;         // quads skipped off screen
+        int meshes = 0, meshTriangles = 0;
         size_t objects = 0;     // objects walked
     };
 
@@ -104,7 +112,7 @@ public:
     void dropCaches();
 
 private:
-    enum class ItemKind : uint8_t { Sprite, Image, Text, Particles, ClipBegin, ClipEnd };
+    enum class ItemKind : uint8_t { Sprite, Image, Text, Particles, Mesh, ClipBegin, ClipEnd };
     struct Item {
         ItemKind kind;
         int8_t maskBit = -1;     // stencil bit of the sprite-mask set (-1: the set is empty)
@@ -168,6 +176,7 @@ private:
     void emitImage(const Item& it);
     void emitText(const Item& it);
     void emitParticles(const Item& it);
+    void emitMesh(const Item& it); // SceneDrawerMesh.cpp
     void beginClip(const Item& it);
     void endClip();
 

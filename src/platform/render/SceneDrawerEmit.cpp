@@ -112,6 +112,7 @@ void SceneDrawer::emitItems(std::vector<Item>& items, size_t begin, size_t end) 
         case ItemKind::Image: emitImage(it); break;
         case ItemKind::Text: emitText(it); break;
         case ItemKind::Particles: emitParticles(it); break;
+        case ItemKind::Mesh: emitMesh(it); break;
         default: break;
         }
     }

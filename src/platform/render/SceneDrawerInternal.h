@@ -35,6 +35,7 @@ struct SceneDrawer::Parts {
     SpriteRenderer* sprite = nullptr;
     SpriteMask* spriteMask = nullptr;
     ParticleSystem* particles = nullptr;
+    MeshRenderer* mesh = nullptr;
     bool active = false;
 };
 

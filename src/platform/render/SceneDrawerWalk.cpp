@@ -24,6 +24,7 @@ enum Role : uint8_t {
     RoleSprite,
     RoleSpriteMask,
     RoleParticles,
+    RoleMesh,
 };
 
 uint8_t learnRole(Component* c) {
@@ -36,6 +37,7 @@ uint8_t learnRole(Component* c) {
     if (dynamic_cast<SpriteRenderer*>(c)) return RoleSprite;
     if (dynamic_cast<SpriteMask*>(c)) return RoleSpriteMask;
     if (dynamic_cast<ParticleSystem*>(c)) return RoleParticles;
+    if (dynamic_cast<MeshRenderer*>(c)) return RoleMesh;
     return RoleNone;
 }
 
@@ -131,6 +133,7 @@ void SceneDrawer::classify(const GameObject* o, Parts& p) {
         case RoleSprite: if (!p.sprite) p.sprite = static_cast<SpriteRenderer*>(c); break;
         case RoleSpriteMask: if (!p.spriteMask) p.spriteMask = static_cast<SpriteMask*>(c); break;
         case RoleParticles: if (!p.particles) p.particles = static_cast<ParticleSystem*>(c); break;
+        case RoleMesh: if (!p.mesh) p.mesh = static_cast<MeshRenderer*>(c); break;
         default: break;
         }
     }
@@ -148,7 +151,8 @@ void SceneDrawer::visit(GameObject* o, const Parts& p, Walk w) {
     if (p.group) w.alpha *= std::max(0.0f, p.group->alpha);
     if (p.spriteMask) addMask(o, p.spriteMask);
 
-    const bool drawable = w.alpha > 0 && (p.sprite || p.image || p.text || p.particles || p.button || p.mask);
+    const bool drawable =
+        w.alpha > 0 && (p.sprite || p.image || p.text || p.particles || p.button || p.mask || p.mesh);
     Affine2 toScreen;
     if (drawable) {
         toScreen = m_camera * Affine2::fromMat4(o->worldMatrix());
@@ -185,6 +189,12 @@ void SceneDrawer::visit(GameObject* o, const Parts& p, Walk w) {
         if (w.underCanvas && o->isRect()) {
             if (p.image && (!p.mask || p.mask->showMaskGraphic)) out.push_back(item(ItemKind::Image, p.image));
             if (p.text && m_font) out.push_back(item(ItemKind::Text, p.text));
+        }
+        if (p.mesh && p.mesh->mesh) {
+            Item it = item(ItemKind::Mesh, p.mesh);
+            it.layer = p.mesh->sortingLayer;
+            it.order = p.mesh->sortingOrder;
+            out.push_back(it);
         }
         if (p.particles && !p.particles->particles().empty())
             (w.underCanvas ? m_uiItems : m_worldParticles).push_back(item(ItemKind::Particles, p.particles));

@@ -66,6 +66,45 @@ void main() {
 }
 )";
 
+// Meshes: positions arrive in target pixels with a depth of 0 (near) .. 1 (far); the light is shaded per
+// pixel in world space (the camera looks along +z, so the viewer is towards -z). The same formula as
+// shadeMesh() in Mesh.h.
+const char* kMeshVertexShader = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+uniform vec4 u_proj;
+out vec3 v_normal;
+out vec4 v_color;
+void main() {
+    v_normal = a_normal;
+    v_color = a_color;
+    gl_Position = vec4(a_pos.xy * u_proj.xy + u_proj.zw, a_pos.z * 2.0 - 1.0, 1.0);
+}
+)";
+
+const char* kMeshFragmentShader = R"(
+precision highp float;
+uniform vec3 u_toLight;
+uniform vec3 u_light;
+uniform vec3 u_ambient;
+uniform float u_rim;
+uniform vec2 u_material; // specular strength, shininess
+in vec3 v_normal;
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+    vec3 n = normalize(v_normal);
+    vec3 toViewer = vec3(0.0, 0.0, -1.0);
+    float diffuse = max(dot(n, u_toLight), 0.0);
+    vec3 h = normalize(u_toLight + toViewer);
+    float spec = diffuse > 0.0 ? u_material.x * pow(max(dot(n, h), 0.0), u_material.y) : 0.0;
+    float rim = u_rim * pow(1.0 - max(dot(n, toViewer), 0.0), 3.0);
+    vec3 c = min(v_color.rgb * (u_ambient + diffuse * u_light) + (spec + rim) * u_light, vec3(1.0));
+    o_color = vec4(c * v_color.a, v_color.a);
+}
+)";
+
 GLuint compile(GLenum type, const char* prefix, const char* src, std::string* error) {
     GLuint s = glCreateShader(type);
     const char* parts[2] = {prefix, src};
@@ -151,11 +190,84 @@ bool GlRenderer::init(std::string* error) {
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
+    if (!initMeshProgram(error)) return false;
+
     GLint maxTex = 2048;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex); // once, at start-up
     m_maxTexture = maxTex;
     m_state = State{};
     return true;
+}
+
+bool GlRenderer::initMeshProgram(std::string* error) {
+    GLuint vs = compile(GL_VERTEX_SHADER, "#version 300 es\n", kMeshVertexShader, error);
+    if (!vs) return false;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, "#version 300 es\n", kMeshFragmentShader, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        if (error) *error = std::string("mesh shader link: ") + log;
+        glDeleteProgram(program);
+        return false;
+    }
+    m_meshProgram = program;
+    m_meshProjLoc = glGetUniformLocation(program, "u_proj");
+    m_meshToLightLoc = glGetUniformLocation(program, "u_toLight");
+    m_meshLightLoc = glGetUniformLocation(program, "u_light");
+    m_meshAmbientLoc = glGetUniformLocation(program, "u_ambient");
+    m_meshRimLoc = glGetUniformLocation(program, "u_rim");
+    m_meshMaterialLoc = glGetUniformLocation(program, "u_material");
+
+    glGenVertexArrays(1, &m_meshVao);
+    glGenBuffers(1, &m_meshVbo);
+    glGenBuffers(1, &m_meshIbo);
+    glBindVertexArray(m_meshVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_meshVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_meshIbo);
+    const GLsizei stride = sizeof(MeshVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, nx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
+}
+
+void GlRenderer::useMeshProgram(const BatchState& s, const MeshLight& light) {
+    if (m_state.program != m_meshProgram) {
+        glUseProgram(m_meshProgram);
+        m_state.program = m_meshProgram;
+    }
+    if (m_meshProjPass != m_passSerial) {
+        glUniform4f(m_meshProjLoc, m_proj[0], m_proj[1], m_proj[2], m_proj[3]);
+        // The light is the same for the whole frame; setting it once per pass costs nothing.
+        glUniform3fv(m_meshToLightLoc, 1, light.toLight);
+        glUniform3fv(m_meshLightLoc, 1, light.light);
+        glUniform3fv(m_meshAmbientLoc, 1, light.ambient);
+        glUniform1f(m_meshRimLoc, light.rim);
+        m_meshProjPass = m_passSerial;
+    }
+    if (m_meshMaterial[0] != s.specular || m_meshMaterial[1] != s.shininess) {
+        glUniform2f(m_meshMaterialLoc, s.specular, s.shininess);
+        m_meshMaterial[0] = s.specular;
+        m_meshMaterial[1] = s.shininess;
+    }
 }
 
 void GlRenderer::release() {
@@ -178,6 +290,11 @@ void GlRenderer::release() {
         if (p) glDeleteProgram(p);
         p = 0;
     }
+    if (m_meshProgram) glDeleteProgram(m_meshProgram);
+    glDeleteBuffers(1, &m_meshVbo);
+    glDeleteBuffers(1, &m_meshIbo);
+    glDeleteVertexArrays(1, &m_meshVao);
+    m_meshProgram = m_meshVao = m_meshVbo = m_meshIbo = 0;
     m_program = m_vao = m_vbo = m_ibo = 0;
 }
 
@@ -282,14 +399,25 @@ void GlRenderer::setViewport(int w, int h) {
 
 void GlRenderer::apply(const BatchState& s) {
     State& g = m_state;
-    const int mode = std::min(int(s.mode), kModes - 1);
-    if (g.program != m_programs[mode]) {
-        glUseProgram(m_programs[mode]);
-        g.program = m_programs[mode];
+    if (!s.mesh) {
+        const int mode = std::min(int(s.mode), kModes - 1);
+        if (g.program != m_programs[mode]) {
+            glUseProgram(m_programs[mode]);
+            g.program = m_programs[mode];
+        }
+        if (m_projPass[mode] != m_passSerial) {
+            glUniform4f(m_projLoc[mode], m_proj[0], m_proj[1], m_proj[2], m_proj[3]);
+            m_projPass[mode] = m_passSerial;
+        }
     }
-    if (m_projPass[mode] != m_passSerial) {
-        glUniform4f(m_projLoc[mode], m_proj[0], m_proj[1], m_proj[2], m_proj[3]);
-        m_projPass[mode] = m_passSerial;
+    if (g.depthTest != s.mesh) {
+        if (s.mesh) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        g.depthTest = s.mesh;
+    }
+    if (s.mesh && !g.depthFuncSet) {
+        glDepthFunc(GL_LEQUAL);
+        g.depthFuncSet = true;
     }
     if (!g.blend) {
         glEnable(GL_BLEND);
@@ -370,6 +498,16 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
                  GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)), list.indices.data(),
                  GL_STREAM_DRAW);
+    if (!list.meshIndices.empty()) {
+        glBindVertexArray(m_meshVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m_meshVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.meshVertices.size() * sizeof(MeshVertex)),
+                     list.meshVertices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.meshIndices.size() * sizeof(uint32_t)),
+                     list.meshIndices.data(), GL_STREAM_DRAW);
+        glBindVertexArray(m_vao);
+    }
+    m_meshMaterial[0] = m_meshMaterial[1] = -1;
 
     int screenW = 0, screenH = 0;
     bool clearColorSet = false;
@@ -416,7 +554,20 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
         }
         for (const Batch& b : pass.batches) {
             if (!b.indexCount) continue;
+            if (b.state.mesh != m_state.meshVao) {
+                glBindVertexArray(b.state.mesh ? m_meshVao : m_vao);
+                m_state.meshVao = b.state.mesh;
+            }
+            if (b.state.mesh && b.clearDepth) {
+                if (m_state.scissorTest) {
+                    glDisable(GL_SCISSOR_TEST);
+                    m_state.scissorTest = false;
+                }
+                glClearDepthf(1.0f);
+                glClear(GL_DEPTH_BUFFER_BIT);
+            }
             apply(b.state);
+            if (b.state.mesh) useMeshProgram(b.state, list.meshLight);
             glDrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(size_t(b.firstIndex) * sizeof(uint32_t)));
         }
@@ -439,6 +590,8 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
     if (m_state.stencil.writeMask != 0xff) glStencilMask(0xff);
     if (m_state.scissorTest) glDisable(GL_SCISSOR_TEST);
     if (!m_state.colorWrite) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (m_state.depthTest) glDisable(GL_DEPTH_TEST);
+    if (m_state.depthFuncSet) glDepthFunc(GL_LESS);
     bindFramebuffer(framebuffer);
     if (screenW > 0) {
         glScissor(0, 0, screenW, screenH);

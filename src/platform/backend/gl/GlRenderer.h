@@ -3,13 +3,16 @@
 //
 // Implements: a shader program per shade mode, one streamed vertex and index buffer per frame, the
 // sprite-sheet and glyph pages as textures (uploaded when their version moves), the stamp-cache render
-// textures, premultiplied and MAX blending, stencil and scissor per batch.
+// textures, premultiplied and MAX blending, stencil and scissor per batch; mesh batches with their own
+// program (per-pixel directional light, ambient, rim and Blinn-Phong highlight) and buffers, depth tested
+// (LEQUAL, depth writes on) against the target's depth buffer, which the first mesh batch clears.
 // Does not: create the context (the SDL and web back-ends do), read any GL state back, or draw anything
 // not in the list.
 //
 // GL state: the renderer keeps its own copy of every state it sets and only issues calls that change
 // something. At the end of draw() every state it touched is back at GL's initial value (program, vertex
-// array, buffers, texture binding, blend, stencil, scissor, colour mask, pixel unpack alignment), with the
+// array, buffers, texture binding, blend, stencil, scissor, colour mask, depth test and function, pixel
+// unpack alignment), with the
 // target framebuffer bound and the viewport covering it; it expects the same on entry.
 #include "platform/render/DrawList.h"
 
@@ -52,6 +55,8 @@ private:
     void syncCaches(const DrawList& list);
     unsigned textureFor(const TextureRef& ref) const;
     void apply(const BatchState& s);
+    bool initMeshProgram(std::string* error);
+    void useMeshProgram(const BatchState& s, const MeshLight& light);
     void bindFramebuffer(unsigned fbo);
     void setViewport(int w, int h);
 
@@ -67,11 +72,19 @@ private:
     std::unordered_map<uint32_t, Cache> m_caches;
     std::vector<uint8_t> m_pageUsed;
 
+    // Meshes.
+    unsigned m_meshProgram = 0, m_meshVao = 0, m_meshVbo = 0, m_meshIbo = 0;
+    int m_meshProjLoc = -1, m_meshToLightLoc = -1, m_meshLightLoc = -1, m_meshAmbientLoc = -1,
+        m_meshRimLoc = -1, m_meshMaterialLoc = -1;
+    uint64_t m_meshProjPass = 0;
+    float m_meshMaterial[2] = {-1, -1};
+
     // The GL state as we last set it (GL's initial values between frames).
     struct State {
         unsigned fbo = 0, texture = 0, program = 0;
         int viewportW = -1, viewportH = -1;
         bool blend = false, stencilTest = false, scissorTest = false, colorWrite = true;
+        bool depthTest = false, depthFuncSet = false, meshVao = false;
         BlendMode blendMode = BlendMode::PremultipliedOver;
         bool blendKnown = false; // the blend function and equation were set by us this frame
         StencilState stencil;

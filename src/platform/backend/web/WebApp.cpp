@@ -315,7 +315,7 @@ bool startWebApp(Engine& engine, const WebOptions& options, WebHooks hooks) {
     attrs.majorVersion = 2;
     attrs.minorVersion = 0;
     attrs.alpha = EM_FALSE;
-    attrs.depth = EM_FALSE;
+    attrs.depth = EM_TRUE;   // the meshes of 3D tools
     attrs.stencil = EM_TRUE; // sprite masks and shaped UI masks
     attrs.antialias = EM_FALSE;
     attrs.premultipliedAlpha = EM_TRUE;
