@@ -27,9 +27,7 @@ Mat4 Mat4::trs(Vec3 t, Vec3 eulerDeg, Vec3 s) {
         r.m[4 + i] *= s.y;
         r.m[8 + i] *= s.z;
     }
-    r.m[12] = t.x;
-    r.m[13] = t.y;
-    r.m[14] = t.z;
+    r.m[12] = t.x; r.m[13] = t.y; r.m[14] = t.z;
     return r;
 }
 
@@ -38,8 +36,7 @@ Mat4 Mat4::operator*(const Mat4& o) const {
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row) {
             float v = 0;
-            for (int k = 0; k < 4; ++k)
-                v += m[k * 4 + row] * o.m[c * 4 + k];
+            for (int k = 0; k < 4; ++k) v += m[k * 4 + row] * o.m[c * 4 + k];
             r.m[c * 4 + row] = v;
         }
     return r;
@@ -53,9 +50,7 @@ float det3(const float* m) {
 }
 } // namespace
 
-bool Mat4::invertible() const {
-    return std::fabs(det3(m)) >= kSingular;
-}
+bool Mat4::invertible() const { return std::fabs(det3(m)) >= kSingular; }
 
 Mat4 Mat4::inverseAffine() const {
     // Invert the 3x3 part, then the translation.
@@ -78,15 +73,12 @@ Mat4 Mat4::inverseAffine() const {
     r.m[10] = (a * e - b * d) * inv;
     const Vec3 t = translationPart();
     const Vec3 it = r.transformVector(t);
-    r.m[12] = -it.x;
-    r.m[13] = -it.y;
-    r.m[14] = -it.z;
+    r.m[12] = -it.x; r.m[13] = -it.y; r.m[14] = -it.z;
     return r;
 }
 
 Vec3 Mat4::lossyScale() const {
-    return {Vec3{m[0], m[1], m[2]}.length(), Vec3{m[4], m[5], m[6]}.length(),
-            Vec3{m[8], m[9], m[10]}.length()};
+    return {Vec3{m[0], m[1], m[2]}.length(), Vec3{m[4], m[5], m[6]}.length(), Vec3{m[8], m[9], m[10]}.length()};
 }
 
 Vec3 Mat4::eulerAngles() const {
