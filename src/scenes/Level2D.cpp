@@ -362,7 +362,7 @@ Prefab tyreScrub() {
         GameObject* s = e.createObject("tyreStamp", parent);
         auto* m = s->addComponent<SpriteMask>();
         m->sprite = "stamp_foam";
-        m->size = {0.42f, 0.42f}; // world units at the 3x close-up: about 27 canvas units of wheel
+        m->size = {0.62f, 0.62f}; // world units at the 3x close-up: about 40 canvas units of wheel
         m->alphaCutoff = 0.2f;
         m->customRange = true;
         m->backOrder = rigs::order::kWheel + 1;
@@ -370,7 +370,7 @@ Prefab tyreScrub() {
         GameObject* suds = e.createObject("suds", s);
         auto* r = suds->addComponent<SpriteRenderer>();
         r->sprite = "stamp_foam";
-        r->size = {0.34f, 0.34f};
+        r->size = {0.5f, 0.5f};
         r->sortingOrder = rigs::order::kWheel + 2;
         r->color = Color(1, 1, 1, 0.85f);
         Ref<GameObject> ref(suds);
@@ -415,12 +415,17 @@ void buildTyreLevel(Engine& e) {
     DragAndRotate3DTool* t = make3DTool(e, b, "sponge_3D_model", {3.5f, -2.2f, 0});
     const models::ToolModel spongeM = models::sponge();
     const models::ToolModel brushM = models::tyreBrush();
+    // The tyre tools work in the 3x close-up: they are made bigger to match the wheel on screen.
+    constexpr float kCloseUp = 1.9f;
+    const float modelScale = rigs::kCanvasPerWorld * kCloseUp;
     GameObject* spongeObj = model(e, t->tool.get(), "spongeModel", spongeM, 0.25f, 12);
     GameObject* brushObj = model(e, t->tool.get(), "brushModel", brushM, 0.6f, 48);
+    spongeObj->setLocalScale(modelScale);
+    brushObj->setLocalScale(modelScale);
     brushObj->setActive(false);
     // One tip for both: their working faces are at the same height.
     GameObject* tip = e.createObject("raycastPoint", t->tool.get());
-    tip->setLocalPosition(spongeM.tip * rigs::kCanvasPerWorld);
+    tip->setLocalPosition(spongeM.tip * modelScale);
     t->raycastPoint = tip;
     t->toolParticles = spray(e, tip, "toolParticles", false);
     t->toolParticles->direction = -90;
@@ -446,8 +451,8 @@ void buildTyreLevel(Engine& e) {
         a->setEnabled(false);
         return a;
     };
-    b.data->spongeToolAnim =
-        squeeze(spongeObj, "sponge_squeeze", AnimProperty::ScaleY, {{0, 192}, {0.2f, 170}, {0.4f, 192}});
+    b.data->spongeToolAnim = squeeze(spongeObj, "sponge_squeeze", AnimProperty::ScaleY,
+                                     {{0, modelScale}, {0.2f, modelScale * 0.88f}, {0.4f, modelScale}});
     b.data->brushToolAnim =
         squeeze(brushObj, "brush_scrub", AnimProperty::EulerZ, {{0, -6}, {0.2f, 6}, {0.4f, -6}});
     t->toolAnim = b.data->spongeToolAnim;
