@@ -16,10 +16,16 @@
 #include "platform/Mesh.h"
 #include "platform/Physics2D.h"
 #include "platform/tween/Tweens.h"
-#include "scenes/Rigs.h"
 #include "scenes/Scenes.h"
 #include "scenes/ToolModels.h"
-#include "shell/SavedState.h"
+#include "scenes/rigs/CarRig.h"
+#include "scenes/rigs/EffectRig.h"
+#include "scenes/rigs/Layout.h"
+#include "scenes/rigs/PanelRig.h"
+#include "scenes/rigs/ToolRig.h"
+#include "shell/Appear.h"
+#include "shell/GameFeedback.h"
+#include "shell/PressedLook.h"
 #include "tools/DragAndRotate3DTool.h"
 #include "tools/DraggingTool2D.h"
 #include "tools/LevelDataScript.h"
@@ -72,14 +78,14 @@ GameObject* startScreen(Engine& e, GameObject* canvas, UI_ZevOzad2D* level) {
     veil->color = Color::rgb(0x0c2a3a, 0.45f);
     Image* icon = image(e, root, "soapIcon", "icon_soap", {0, 300}, {300, 300});
     icon->raycastTarget = false;
-    auto* pop = icon->gameObject()->addComponent<rigs::Appear>();
+    auto* pop = icon->gameObject()->addComponent<Appear>();
     pop->pulse = 0.05f;
     Image* btn = image(e, root, "washBtn", "btn_wash", {0, -120}, {340, 340});
     GameObject* b = btn->gameObject();
-    auto* look = b->addComponent<rigs::PressedLook>();
+    auto* look = b->addComponent<PressedLook>();
     look->normalSprite = "btn_wash";
     look->pressedSprite = "btn_wash_pressed";
-    auto* appear = b->addComponent<rigs::Appear>();
+    auto* appear = b->addComponent<Appear>();
     appear->delay = 0.25f;
     appear->pulse = 0.05f;
     AudioSource* click = audio(e, b, "click", "ui_click");
@@ -90,7 +96,7 @@ GameObject* startScreen(Engine& e, GameObject* canvas, UI_ZevOzad2D* level) {
     button->addListener([self, levelRef, clickRef] {
         if (!self || !self->interactable) return;
         self->interactable = false;
-        if (clickRef && SavedState::soundOn(clickRef->engine().prefs())) clickRef->play();
+        GameFeedback::playEffect(clickRef);
         if (levelRef) levelRef->washBtnFun();
     });
     return root;
@@ -118,7 +124,7 @@ GameObject* completionImage(Engine& e, GameObject* canvas, AudioSource* fanfare)
     o->setLocalEulerAngles({0, 0, -25});
     Image* pill = image(e, o, "reward", "pill_bucks", {0, -250}, {300, 96});
     pill->type = ImageType::Sliced;
-    auto* pop = pill->gameObject()->addComponent<rigs::Appear>();
+    auto* pop = pill->gameObject()->addComponent<Appear>();
     pop->delay = 0.3f;
     pop->sound = fanfare;
     image(e, pill->gameObject(), "coin", "icon_coin", {-102, 0}, {96, 96});

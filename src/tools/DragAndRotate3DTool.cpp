@@ -7,7 +7,7 @@
 
 #include "platform/Camera.h"
 #include "platform/tween/Tweens.h"
-#include "shell/SavedState.h"
+#include "shell/GameFeedback.h"
 #include "tools/DraggingTool2D.h"
 #include "tools/UI_ZevOzad2D.h"
 
@@ -26,10 +26,6 @@ DragAndRotate3DTool::DragAndRotate3DTool() {
     expose("comp_sub_fun", &DragAndRotate3DTool::comp_sub_fun);
     expose("washingDoneFun", &DragAndRotate3DTool::washingDoneFun);
     expose("showLevelCompletedPanel", &DragAndRotate3DTool::showLevelCompletedPanel);
-}
-
-bool DragAndRotate3DTool::soundOn() const {
-    return SavedState::soundOn(engine().prefs());
 }
 
 float DragAndRotate3DTool::targetYaw(float w, float speed, float* deflection) {
@@ -150,7 +146,7 @@ void DragAndRotate3DTool::makeStamp(Vec2 at) {
 // --- 2. feedback of a press -------------------------------------------------------------------
 
 void DragAndRotate3DTool::startFeedback() {
-    if (toolSound && soundOn()) toolSound->play();
+    GameFeedback::playEffect(toolSound);
     if (toolAnim) toolAnim->setEnabled(true);
     invokeRepeating("vibrationFun", 0, 0.15f);
 }
@@ -162,7 +158,7 @@ void DragAndRotate3DTool::endFeedback() {
 }
 
 void DragAndRotate3DTool::vibrationFun() {
-    if (SavedState::hapticsOn(engine().prefs())) engine().services().vibrate(50);
+    GameFeedback::pulse(engine());
 }
 
 // --- 3. phase ends ----------------------------------------------------------------------------
@@ -184,7 +180,7 @@ void DragAndRotate3DTool::soapDoneFun() {
             if (level) {
                 me->toolParticles = level->waterParticles;
                 if (level->taskCompletionParticles) level->taskCompletionParticles->play();
-                if (level->taskCompletionSOund && me->soundOn()) level->taskCompletionSOund->play();
+                GameFeedback::playEffect(level->taskCompletionSOund);
             }
         });
     });
@@ -224,7 +220,7 @@ void DragAndRotate3DTool::WashingDoneFun() {
     }
     if (UI_ZevOzad2D* level = UI_ZevOzad2D_OBJ.get()) {
         if (level->taskCompletionParticles) level->taskCompletionParticles->play();
-        if (level->taskCompletionSOund && soundOn()) level->taskCompletionSOund->play();
+        GameFeedback::playEffect(level->taskCompletionSOund);
     }
     invoke("washingDoneFun", 0.5f);
 }

@@ -88,7 +88,6 @@ private:
     void WashingDoneFun();
     void washingDoneFun();
     void showLevelCompletedPanel();
-    bool soundOn() const;
 };
 
 class DragAndRotateWithInputMouse : public cw::Behaviour {

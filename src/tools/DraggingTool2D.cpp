@@ -3,7 +3,7 @@
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/tween/Tweens.h"
-#include "shell/SavedState.h"
+#include "shell/GameFeedback.h"
 #include "tools/DragAndRotate3DTool.h"
 #include "tools/UI_ZevOzad2D.h"
 
@@ -19,10 +19,6 @@ DraggingTool2D::DraggingTool2D() {
     expose("vibrationFun", &DraggingTool2D::vibrationFun);
     expose("washingDoneFun", &DraggingTool2D::washingDoneFun);
     expose("showLevelCompletedPanel", &DraggingTool2D::showLevelCompletedPanel);
-}
-
-bool DraggingTool2D::soundOn() const {
-    return SavedState::soundOn(engine().prefs());
 }
 
 void DraggingTool2D::onUpdate() {
@@ -102,7 +98,7 @@ void DraggingTool2D::aimSpray() {
 }
 
 void DraggingTool2D::startFeedback() {
-    if (toolSound && soundOn()) toolSound->play();
+    GameFeedback::playEffect(toolSound);
     invokeRepeating("vibrationFun", 0, 0.15f);
 }
 
@@ -112,7 +108,7 @@ void DraggingTool2D::stopFeedback() {
 }
 
 void DraggingTool2D::vibrationFun() {
-    if (SavedState::hapticsOn(engine().prefs())) engine().services().vibrate(50);
+    GameFeedback::pulse(engine());
 }
 
 void DraggingTool2D::washingPhaseEnd() {
@@ -124,7 +120,7 @@ void DraggingTool2D::washingPhaseEnd() {
     UI_ZevOzad2D* level = UI_ZevOzad2D_OBJ.get();
     if (level) {
         if (level->taskCompletionParticles) level->taskCompletionParticles->play();
-        if (level->taskCompletionSOund && soundOn()) level->taskCompletionSOund->play();
+        GameFeedback::playEffect(level->taskCompletionSOund);
     }
     if (waterDripping) waterDripping->gameObject()->setPosition(kDripsAway);
     if (level && level->cleaningOptionObj)

@@ -52,5 +52,4 @@ private:
     void washingDoneFun();
     void showLevelCompletedPanel();
     void aimSpray();
-    bool soundOn() const;
 };

@@ -7,7 +7,7 @@
 
 #include "platform/SceneManager.h"
 #include "platform/tween/Tweens.h"
-#include "shell/SavedState.h"
+#include "shell/GameFeedback.h"
 #include "tools/DragAndRotate3DTool.h"
 #include "tools/LevelDataScript.h"
 #include "tools/SmallEffects.h"
@@ -29,10 +29,6 @@ UI_ZevOzad2D::UI_ZevOzad2D() {
     expose("startBrushProcess", &UI_ZevOzad2D::startBrushProcess);
     expose("nextBtnFun_level1", &UI_ZevOzad2D::nextBtnFun_level1);
     expose("nextBtnFun_level2", &UI_ZevOzad2D::nextBtnFun_level2);
-}
-
-bool UI_ZevOzad2D::soundOn() const {
-    return SavedState::soundOn(engine().prefs());
 }
 
 bool UI_ZevOzad2D::isTyresLevel() const {
@@ -78,7 +74,7 @@ void UI_ZevOzad2D::startTheLevel() {
 void UI_ZevOzad2D::carIn() {
     for (auto* spinner : {tyre_1.get(), tyre_2.get()})
         if (spinner) spinner->setEnabled(true);
-    if (engineSound && soundOn()) engineSound->play();
+    GameFeedback::playEffect(engineSound);
     if (!carObj) return;
     Ref<UI_ZevOzad2D> self(this);
     tween::anchorPosX(carObj.get(), 0, 1.5f).ease(Ease::Linear).onComplete([self] {
@@ -90,7 +86,7 @@ void UI_ZevOzad2D::carStopped() {
     if (engineSound) engineSound->stop();
     for (auto* spinner : {tyre_1.get(), tyre_2.get()})
         if (spinner) spinner->setEnabled(false);
-    if (breakSound && soundOn()) breakSound->play();
+    GameFeedback::playEffect(breakSound);
     if (GameObject* body = carObj_forSuspension.get()) {
         // The body dips on its springs, then rocks gently for the rest of the level.
         Ref<GameObject> bodyRef(body);
@@ -107,7 +103,7 @@ void UI_ZevOzad2D::carStopped() {
 }
 
 void UI_ZevOzad2D::rampUp() {
-    if (hydrolicRampSound && soundOn()) hydrolicRampSound->play();
+    GameFeedback::playEffect(hydrolicRampSound);
     if (!CarRamp) return;
     Ref<UI_ZevOzad2D> self(this);
     tween::anchorPosY(CarRamp.get(), 0, 1).ease(Ease::Linear).onComplete([self] {
@@ -274,7 +270,7 @@ void UI_ZevOzad2D::finishTyres() {
     if (cleaningOptionObj)
         if (auto* a = cleaningOptionObj->getComponent<Animator>()) a->play("closeCleaningOptionAnim");
     if (taskCompletionParticles) taskCompletionParticles->play();
-    if (taskCompletionSOund && soundOn()) taskCompletionSOund->play();
+    GameFeedback::playEffect(taskCompletionSOund);
     if (bg_main_object) {
         tween::scale(bg_main_object.get(), 1, 1).ease(Ease::InOutSine);
         tween::anchorPos(bg_main_object.get(), Vec3{0, 0, 0}, 1).ease(Ease::InOutSine);

@@ -102,7 +102,6 @@ private:
     void finishTyres();
     void toolInPlace();
     void reactivateColliders();
-    bool soundOn() const;
     bool isTyresLevel() const;
 
     int m_tyre = 0;
