@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -97,6 +98,40 @@ TEST_F(EnginePhysics, ShapesLiveInTheirObjectsSpace) {
     poly->points = {{0, 0}, {2, 0}, {0, 2}};
     EXPECT_STREQ("tri", hitName({0.5f, 0.5f}));
     EXPECT_STREQ("none", hitName({1.5f, 1.5f})) << "outside the slanted edge, inside its bounds";
+}
+
+// The engine's one point-in-polygon test, used by the polygon collider and by the scene rigs.
+TEST(PointInPolygon, EvenOddRuleInAnyWindingAndConcaveOutlines) {
+    // A U: a 3 x 3 square with a 1-wide notch cut down from the top to y = 1.
+    const std::vector<Vec2> u = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
+    std::vector<Vec2> uReversed(u.rbegin(), u.rend());
+    // Two squares' outlines drawn as one loop, overlapping in [1, 2] x [1, 2].
+    const std::vector<Vec2> loops = {{0, 0}, {2, 0}, {2, 2}, {1, 2}, {1, 1},
+                                     {3, 1}, {3, 3}, {1, 3}, {1, 2}, {0, 2}};
+    struct Case {
+        Vec2 p;
+        bool inU, inLoops;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0.5f, 2.5f}, true, false, "left arm of the U"},
+        {{2.5f, 2.5f}, true, true, "right arm of the U"},
+        {{1.5f, 0.5f}, true, true, "base of the U"},
+        {{1.5f, 2.5f}, false, true, "the notch, inside the U's bounds; only the second loop"},
+        {{1.5f, 1.5f}, false, false, "the notch; the overlap of the two loops"},
+        {{0.5f, 1.5f}, true, true, "left arm; only the first loop"},
+        {{4.0f, 1.5f}, false, false, "right of everything"},
+        {{1.5f, -0.5f}, false, false, "below everything"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.inU, cw::pointInPolygon(u, c.p)) << c.what;
+        EXPECT_EQ(c.inU, cw::pointInPolygon(uReversed, c.p)) << c.what << " (reversed winding)";
+        EXPECT_EQ(c.inLoops, cw::pointInPolygon(loops, c.p)) << c.what << " (self-crossing loops)";
+    }
+
+    const std::vector<Vec2> none, one = {{0, 0}}, two = {{-1, -1}, {1, 1}};
+    for (const auto* degenerate : {&none, &one, &two})
+        EXPECT_FALSE(cw::pointInPolygon(*degenerate, {0, 0})) << degenerate->size() << " points";
 }
 
 // A collider scaled to 0 has no inverse transform; it must not be hit as if it had none.

@@ -2,6 +2,19 @@
 
 namespace cw {
 
+bool pointInPolygon(std::span<const Vec2> poly, Vec2 p) {
+    bool inside = false;
+    const size_t n = poly.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Vec2 a = poly[i], b = poly[j];
+        // Edge a-b crosses the horizontal through p to the right of p (half-open in y, so a vertex on the
+        // line is counted once).
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
 Mat4 Mat4::rotationEuler(Vec3 deg) {
     const float cx = std::cos(deg.x * kDegToRad), sx = std::sin(deg.x * kDegToRad);
     const float cy = std::cos(deg.y * kDegToRad), sy = std::sin(deg.y * kDegToRad);

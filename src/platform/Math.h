@@ -3,6 +3,7 @@
 // World space is in world units (the camera shows y -5..5); UI rects work in canvas units.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace cw {
 
@@ -76,6 +77,12 @@ inline float deltaAngle(float a, float b) {
     if (d <= -180.0f) d += 360.0f;
     return d;
 }
+
+// Whether `p` lies inside the closed outline `poly` (the last point joins the first), by the even-odd
+// rule: any winding, concave outlines too; where the loops of a self-crossing outline overlap, the
+// overlap is outside.
+// A point exactly on an edge may count either way; fewer than three points contain nothing.
+bool pointInPolygon(std::span<const Vec2> poly, Vec2 p);
 
 // Column-major affine matrix: m[col*4 + row].
 struct Mat4 {

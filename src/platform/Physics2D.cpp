@@ -42,13 +42,7 @@ void CircleCollider2D::localBounds(Vec2& min, Vec2& max) const {
 }
 
 bool PolygonCollider2D::containsLocal(Vec2 p) const {
-    bool inside = false;
-    const size_t n = points.size();
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Vec2 a = points[i], b = points[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-    }
-    return inside;
+    return pointInPolygon(points, p);
 }
 void PolygonCollider2D::localBounds(Vec2& min, Vec2& max) const {
     if (points.empty()) {
