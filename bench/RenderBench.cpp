@@ -419,7 +419,7 @@ void BM_WindowFrameRate(benchmark::State& state) {
         o.painting = true;
         scenes::registerRenderTestScene(h.engine(), o);
         h.engine().scenes().loadSceneNow(scenes::kRenderTest);
-        h.engine().time().targetFrameRate = 0; // measure, do not pace
+        h.engine().setTargetFrameRate(0); // measure, do not pace
         WindowOptions w;
         w.width = int(state.range(0));
         w.height = w.width * 16 / 9;

@@ -188,7 +188,24 @@ TEST_F(EngineTween, TweenWhoseTargetIsDestroyedDiesQuietly) {
     seconds(2);
     EXPECT_EQ(0, completions);
     EXPECT_EQ(0, e.tweens().activeCount());
-    EXPECT_EQ(0, tween::kill(o, true));
+    // `o` is freed: only the manager, which compares it and never reads it, may still take it.
+    EXPECT_EQ(0, e.tweens().kill(o, true));
+}
+
+// Tweens used to be filed with whichever engine was made last, so a tween on an object of another engine
+// never ran (and a kill missed it).
+TEST_F(EngineTween, TweenRunsInItsTargetsEngineAndANullTargetIsRefused) {
+    cw::Harness other; // made last
+    tweenValue(o);
+    EXPECT_TRUE(e.tweens().isTweening(o));
+    EXPECT_EQ(0, other.engine().tweens().activeCount());
+    seconds(1);
+    EXPECT_EQ(1, completions);
+
+    TweenHandle none = tween::fade(static_cast<cw::Image*>(nullptr), 0, 1);
+    EXPECT_FALSE(none.active());
+    EXPECT_TRUE(other.logContains("a tween needs a target")); // the log goes to the last harness
+    EXPECT_EQ(0, tween::kill(nullptr));
 }
 
 // A tween made mid-frame used to advance in that same frame (its creation frame was the previous one),

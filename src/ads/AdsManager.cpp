@@ -49,7 +49,7 @@ void AdsManager::onAwake() {
 void AdsManager::onStart() {
     if (!m_isInstance) return;
     engine().services().setScreenSleepAllowed(false);
-    engine().time().targetFrameRate = 60;
+    engine().setTargetFrameRate(60);
     ThreadDispatcher::Initialize();
 }
 

@@ -72,7 +72,7 @@ cw::Routine disableAnimatorLater(Ref<cw::Animator> anim) {
 
 void GameController::onStart() {
     // No ad facade in this build: the game asks for 60 frames per second itself.
-    engine().time().targetFrameRate = 60;
+    engine().setTargetFrameRate(60);
     isTaskComplete_forUpdate = true;
     if (lvlMainMenuOBJ_withChar) lvlMainMenuOBJ_withChar->setActive(true);
     if (dontDestroyCanvas* c = dontDestroyCanvas::get(); c && c->transitionScreen)

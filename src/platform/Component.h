@@ -26,14 +26,12 @@ public:
     ~Component() override;
 
     GameObject* gameObject() const { return m_owner; }
-    Engine& engine() const;
+    Engine& engine() const final;
 
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
     // Enabled and on an object that is active in the hierarchy.
     bool isActiveAndEnabled() const;
-    bool awakened() const { return m_awakened; }
-    uint64_t creationSerial() const { return m_serial; }
 
 protected:
     virtual void onAwake() {}
@@ -44,6 +42,11 @@ protected:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class Physics2D;      // orders two colliders of one object by creation
+    friend class ParticleSystem; // seeds each emitter by creation
+    // Creation order among all objects and components.
+    uint64_t creationSerial() const { return m_serial; }
+
     GameObject* m_owner = nullptr;
     uint64_t m_serial = 0;
     bool m_enabled = true;

@@ -78,7 +78,6 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
         m_roots.push_back(o);
         o->m_activeInHierarchy = true;
     }
-    ++m_hierarchyVersion;
     return o;
 }
 
@@ -154,7 +153,6 @@ void Engine::wake(Component* c) {
     if (!o->m_activeInHierarchy || c->m_destroyed) return;
     if (!c->m_awakened) {
         c->m_awakened = true;
-        o->m_everActive = true;
         Ref<Component> ref(c);
         c->onAwake();
         if (!ref) return;
@@ -211,7 +209,6 @@ void Engine::onActivityChanged(GameObject* root, bool nowActive) {
     std::vector<GameObject*> changed;
     root->refreshActiveInHierarchy(changed);
     if (changed.empty()) return;
-    ++m_hierarchyVersion;
     std::vector<Ref<Component>> comps;
     for (GameObject* o : changed)
         for (auto& c : o->m_components) comps.emplace_back(c.get());
@@ -460,7 +457,6 @@ void Engine::destroyNow(GameObject* o) {
         delete *it;
         --m_objectCount;
     }
-    ++m_hierarchyVersion;
 }
 
 void Engine::destroySceneObjectsNow() {

@@ -63,7 +63,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine that game code runs in (one at a time).
+    // The engine that runs (the last one made or stepped). For process-wide services that have no
+    // object at hand; engine code reaches its engine through an object instead.
     static Engine& current();
     static bool hasCurrent();
 
@@ -95,9 +96,11 @@ public:
     // --- frame ---
     // Runs one frame of `realSeconds` (clamped to 1/3 s).
     void step(float realSeconds);
-    Time& time() { return m_time; }
+    // The clocks, read-only: the engine advances them; the game sets only what has a setter here.
     const Time& time() const { return m_time; }
     void setTimeScale(float s) { m_time.timeScale = s < 0 ? 0 : s; }
+    // Frames per second a back-end that paces itself aims for (0: as fast as it can).
+    void setTargetFrameRate(int fps) { m_time.targetFrameRate = fps < 0 ? 0 : fps; }
     // Going to the background stops the game clock (and the music, through the audio system).
     void setInBackground(bool background);
 
@@ -120,27 +123,18 @@ public:
     UiSystem& ui() { return *m_ui; }
     Camera& camera() { return *m_camera; }
 
-    // --- routines (owned by behaviours) ---
-    void startRoutine(Behaviour* owner, Routine routine);
-    void stopRoutines(const Behaviour* owner);
+    // Routines are started and stopped through their owning behaviour.
     size_t routineCount() const { return m_routines.size(); }
 
     uint64_t frameCount() const { return m_time.frameCount; }
-    // Objects-tree version: bumps on any structural change (render caches use it).
-    uint64_t hierarchyVersion() const { return m_hierarchyVersion; }
-
-    // Engine internals used by GameObject/Component.
-    void onActivityChanged(GameObject* root, bool nowActive);
-    void onComponentEnabledChanged(Component* c);
-    void onComponentAttached(Component* c);
-    void touchHierarchy() { ++m_hierarchyVersion; }
-    void addRoot(GameObject* o);
-    void removeRoot(GameObject* o);
-    uint64_t nextSerial() { return ++m_serial; }
-    // Destroys everything now except objects marked to survive loads (the scene manager uses it).
-    void destroySceneObjectsNow();
 
 private:
+    // The objects and the scene manager report to the engine through these.
+    friend class GameObject;
+    friend class Component;
+    friend class Behaviour;
+    friend class SceneManager;
+
     struct RoutineEntry {
         Ref<Behaviour> owner;
         Routine::Handle handle;
@@ -149,6 +143,17 @@ private:
         uint64_t frame = 0; // frame in which it last waited: resumes in a later frame only
         bool dead = false;
     };
+
+    void startRoutine(Behaviour* owner, Routine routine);
+    void stopRoutines(const Behaviour* owner);
+    void onActivityChanged(GameObject* root, bool nowActive);
+    void onComponentEnabledChanged(Component* c);
+    void onComponentAttached(Component* c);
+    void addRoot(GameObject* o);
+    void removeRoot(GameObject* o);
+    uint64_t nextSerial() { return ++m_serial; } // objects and components share one creation count
+    // Destroys everything now except objects marked to survive loads (scene loads).
+    void destroySceneObjectsNow();
 
     void endBatch();
     void wake(Component* c);          // onAwake (once) + onEnable when live
@@ -182,7 +187,6 @@ private:
     std::vector<GameObject*> m_roots;
     size_t m_objectCount = 0;
     uint64_t m_serial = 0;
-    uint64_t m_hierarchyVersion = 0;
     int m_batchDepth = 0;
     std::vector<Ref<Component>> m_batchQueue;
     std::vector<Ref<Behaviour>> m_updateList; // live behaviours in creation order (may hold stale refs)

@@ -56,7 +56,6 @@ void GameObject::setSiblingIndex(int index) {
     list.erase(std::find(list.begin(), list.end(), this));
     index = std::clamp(index, 0, int(list.size()));
     list.insert(list.begin() + index, this);
-    m_engine->touchHierarchy();
 }
 
 void GameObject::setAsLastSibling() { setSiblingIndex(1 << 30); }
@@ -120,7 +119,6 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     // Through markTransformDirty, so the children are marked too: a rect's size (and so its children's
     // anchor offsets) may follow the new parent even when its own world pose stays.
     markTransformDirty();
-    m_engine->touchHierarchy();
     // Activity follows the new parent.
     const bool should = m_activeSelf && (!m_parent || m_parent->m_activeInHierarchy);
     if (should != m_activeInHierarchy) m_engine->onActivityChanged(this, should);

@@ -23,11 +23,11 @@ struct RectData {
     Vec2 sizeDelta{100, 100};
 };
 
-class GameObject : public Object {
+class GameObject final : public Object {
 public:
     ~GameObject() override;
 
-    Engine& engine() const { return *m_engine; }
+    Engine& engine() const override { return *m_engine; }
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
     const std::string& tag() const { return m_tag; }
@@ -131,13 +131,11 @@ public:
     void markDontDestroyOnLoad();
     bool dontDestroyOnLoad() const { return m_dontDestroyOnLoad; }
 
-    uint64_t creationSerial() const { return m_serial; }
-    // Bumps whenever this object's or an ancestor's world matrix may have changed.
-    void markTransformDirty();
-
 private:
     friend class Engine;
     GameObject(Engine& engine, std::string name);
+    // Marks this object's and its descendants' world matrices for recomputation.
+    void markTransformDirty();
     void attach(std::unique_ptr<Component> c);
     void refreshActiveInHierarchy(std::vector<GameObject*>& changed);
     Vec2 parentRectSize() const;
@@ -156,10 +154,9 @@ private:
     std::unique_ptr<RectData> m_rect;
     mutable Mat4 m_world;
     mutable bool m_worldDirty = true;
-    uint64_t m_serial = 0;
+    uint64_t m_serial = 0; // creation order, shared with components
     bool m_activeSelf = true;
     bool m_activeInHierarchy = false;
-    bool m_everActive = false;
     bool m_destroyRequested = false;
     bool m_dontDestroyOnLoad = false;
 };

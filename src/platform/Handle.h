@@ -13,6 +13,7 @@
 
 namespace cw {
 
+class Engine;
 class Object;
 
 namespace detail {
@@ -42,6 +43,10 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // The engine this object lives in (what reaches the engine through a bare object, such as a tween
+    // on its target, asks here).
+    virtual Engine& engine() const = 0;
 
     uint32_t slotIndex() const { return m_slot; }
     uint32_t slotGeneration() const { return m_generation; }

@@ -28,9 +28,11 @@ public:
     bool loadPending() const { return !m_pending.empty(); }
     int loadCount() const { return m_loads; }
 
+private:
+    friend class Engine;
+    // Runs the load asked for this frame (the engine calls it at the end of the frame).
     void processPendingLoad();
 
-private:
     Engine& m_engine;
     std::map<std::string, Builder, std::less<>> m_builders;
     std::string m_active;

@@ -15,6 +15,7 @@
 namespace cw {
 
 class Behaviour;
+class Engine;
 
 class Scheduler {
 public:
@@ -24,10 +25,11 @@ public:
     bool isPending(const Behaviour* owner, std::string_view name) const;
     size_t pendingCount() const { return m_pending; }
 
-    // Runs the calls due at game time `now`.
+private:
+    friend class Engine;
+    // Runs the calls due at game time `now` (the engine calls it once per frame).
     void run(double now, uint64_t frame);
 
-private:
     struct Entry {
         Ref<Behaviour> owner;
         uint64_t ownerId = 0;

@@ -96,7 +96,7 @@ void dontDestroyCanvas::onStart() {
     services.setMultiTouch(false);
     engine().setTimeScale(1);
     services.setScreenSleepAllowed(false);
-    if (!AdsManager::Instance) engine().time().targetFrameRate = 60; // the facade sets it itself
+    if (!AdsManager::Instance) engine().setTargetFrameRate(60); // the facade sets it itself
     if (AdsManager::Instance) AdsManager::Instance->ShowBanner();
     // isSettingsUpdated is still false: the toggles only show the stored state.
     soundToggleBtnFun();

@@ -92,13 +92,15 @@ public:
     int restart(std::string_view id);
     int pause(std::string_view id);
 
+private:
+    friend class Engine;
     // Engine side: a frame begins (tweens made from now on first advance in the next frame), then
     // update advances all tweens by the frame's scaled and real delta time.
     void beginFrame(uint64_t frame) { m_frame = frame; }
     void update(float dt, float unscaledDt, uint64_t frame);
+    // The engine's generator, for shakes.
     void setRandomSource(std::function<float()> random01) { m_random = std::move(random01); }
 
-private:
     friend class TweenHandle;
     friend struct TweenRec;
     uint32_t allocate();

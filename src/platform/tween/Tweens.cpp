@@ -2,6 +2,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/tween/TweenAnimation.h"
 #include "platform/ui/Ui.h"
 
@@ -9,9 +10,23 @@ namespace cw::tween {
 
 namespace {
 
-TweenManager& mgr(Object* o) {
-    (void)o;
-    return Engine::current().tweens();
+// A tween runs in its target's engine. Without a target there is no engine to run it in: it is refused
+// with an error in the log and its handle reads as inactive.
+TweenHandle start(Object* target, TweenProperty prop, const float* to, float duration) {
+    if (!target) {
+        logError("a tween needs a target");
+        return {};
+    }
+    return target->engine().tweens().to(target, std::move(prop), to, duration);
+}
+
+TweenHandle startShake(Object* target, TweenProperty prop, const float* strength, float duration,
+                       int vibrato) {
+    if (!target) {
+        logError("a tween needs a target");
+        return {};
+    }
+    return target->engine().tweens().shake(target, std::move(prop), strength, duration, vibrato);
 }
 
 TweenHandle make(GameObject* o, int dims, bool angles, std::function<void(float*)> get,
@@ -21,7 +36,7 @@ TweenHandle make(GameObject* o, int dims, bool angles, std::function<void(float*
     p.angles = angles;
     p.get = std::move(get);
     p.set = std::move(set);
-    return mgr(o).to(o, std::move(p), to, duration);
+    return start(o, std::move(p), to, duration);
 }
 
 // Captures a handle to the object, so a setter never touches a destroyed object.
@@ -128,14 +143,14 @@ TweenHandle fade(Graphic* g, float alpha, float d) {
     TweenProperty p;
     p.get = [r](float* v) { v[0] = r->color.a; };
     p.set = [r](const float* v) { r->color.a = v[0]; };
-    return mgr(g).to(g, std::move(p), &alpha, d);
+    return start(g, std::move(p), &alpha, d);
 }
 TweenHandle fade(CanvasGroup* g, float alpha, float d) {
     Ref<CanvasGroup> r(g);
     TweenProperty p;
     p.get = [r](float* v) { v[0] = r->alpha; };
     p.set = [r](const float* v) { r->alpha = v[0]; };
-    return mgr(g).to(g, std::move(p), &alpha, d);
+    return start(g, std::move(p), &alpha, d);
 }
 TweenHandle color(Graphic* g, Color c, float d) {
     Ref<Graphic> r(g);
@@ -144,27 +159,27 @@ TweenHandle color(Graphic* g, Color c, float d) {
     p.dims = 4;
     p.get = [r](float* v) { v[0] = r->color.r; v[1] = r->color.g; v[2] = r->color.b; v[3] = r->color.a; };
     p.set = [r](const float* v) { r->color = {v[0], v[1], v[2], v[3]}; };
-    return mgr(g).to(g, std::move(p), to, d);
+    return start(g, std::move(p), to, d);
 }
 TweenHandle fillAmount(Image* img, float amount, float d) {
     Ref<Image> r(img);
     TweenProperty p;
     p.get = [r](float* v) { v[0] = r->fillAmount; };
     p.set = [r](const float* v) { r->fillAmount = v[0]; };
-    return mgr(img).to(img, std::move(p), &amount, d);
+    return start(img, std::move(p), &amount, d);
 }
 TweenHandle volume(AudioSource* s, float vol, float d) {
     Ref<AudioSource> r(s);
     TweenProperty p;
     p.get = [r](float* v) { v[0] = r->volume(); };
     p.set = [r](const float* v) { r->setVolume(v[0]); };
-    return mgr(s).to(s, std::move(p), &vol, d);
+    return start(s, std::move(p), &vol, d);
 }
 TweenHandle value(Object* target, std::function<float()> get, std::function<void(float)> set, float to, float d) {
     TweenProperty p;
     p.get = [get](float* v) { v[0] = get(); };
     p.set = [set](const float* v) { set(v[0]); };
-    return mgr(target).to(target, std::move(p), &to, d);
+    return start(target, std::move(p), &to, d);
 }
 
 TweenHandle shakeAnchorPos(GameObject* o, float d, Vec2 strength, int vibrato) {
@@ -174,7 +189,7 @@ TweenHandle shakeAnchorPos(GameObject* o, float d, Vec2 strength, int vibrato) {
     p.dims = 2;
     p.get = [r](float* v) { Vec3 a = r->anchoredPosition(); v[0] = a.x; v[1] = a.y; };
     p.set = [r](const float* v) { Vec3 a = r->anchoredPosition(); r->setAnchoredPosition(Vec3{v[0], v[1], a.z}); };
-    return mgr(o).shake(o, std::move(p), s, d, vibrato);
+    return startShake(o, std::move(p), s, d, vibrato);
 }
 TweenHandle shakeRotation(GameObject* o, float d, Vec3 strength, int vibrato) {
     auto r = guard(o);
@@ -183,7 +198,7 @@ TweenHandle shakeRotation(GameObject* o, float d, Vec3 strength, int vibrato) {
     p.dims = 3;
     p.get = [r](float* v) { Vec3 a = r->localEulerAngles(); v[0] = a.x; v[1] = a.y; v[2] = a.z; };
     p.set = [r](const float* v) { r->setLocalEulerAngles({v[0], v[1], v[2]}); };
-    return mgr(o).shake(o, std::move(p), s, d, vibrato);
+    return startShake(o, std::move(p), s, d, vibrato);
 }
 TweenHandle shakeScale(GameObject* o, float d, Vec3 strength, int vibrato) {
     auto r = guard(o);
@@ -192,14 +207,17 @@ TweenHandle shakeScale(GameObject* o, float d, Vec3 strength, int vibrato) {
     p.dims = 3;
     p.get = [r](float* v) { Vec3 a = r->localScale(); v[0] = a.x; v[1] = a.y; v[2] = a.z; };
     p.set = [r](const float* v) { r->setLocalScale(Vec3{v[0], v[1], v[2]}); };
-    return mgr(o).shake(o, std::move(p), s, d, vibrato);
+    return startShake(o, std::move(p), s, d, vibrato);
 }
 TweenHandle punchScale(GameObject* o, float amount, float d) {
+    if (!o) return start(nullptr, {}, nullptr, d);
     const Vec3 s = o->localScale();
     return scale(o, s * (1 + amount), d * 0.5f).ease(Ease::OutQuad).loops(2, LoopType::Yoyo);
 }
 
-int kill(Object* target, bool complete) { return Engine::current().tweens().kill(target, complete); }
+int kill(Object* target, bool complete) {
+    return target ? target->engine().tweens().kill(target, complete) : 0;
+}
 
 } // namespace cw::tween
 

@@ -1,6 +1,7 @@
 #pragma once
 // Tweens that read as sentences: target, property, end value, duration; then ease, delay, loops and
-// completion on the returned handle. Tweens of UI rects move their anchored position; `move*` moves the
+// completion on the returned handle. A tween runs in its target's engine; a null target is an error in
+// the log and gives an inactive handle. Tweens of UI rects move their anchored position; `move*` moves the
 // world position, `localMove*` the local one.
 #include "platform/GameObject.h"
 #include "platform/tween/Tween.h"
@@ -38,7 +39,7 @@ TweenHandle fade(CanvasGroup* g, float alpha, float duration);
 TweenHandle color(Graphic* g, Color c, float duration);
 TweenHandle fillAmount(Image* img, float amount, float duration);
 TweenHandle volume(AudioSource* s, float volume, float duration);
-// Any float: `target` decides the tween's life and kill group.
+// Any float: `target` decides the tween's engine, life and kill group.
 TweenHandle value(Object* target, std::function<float()> get, std::function<void(float)> set, float to, float duration);
 TweenHandle shakeAnchorPos(GameObject* o, float duration, Vec2 strength, int vibrato = 10);
 TweenHandle shakeRotation(GameObject* o, float duration, Vec3 strength, int vibrato = 10);
