@@ -49,6 +49,18 @@ GameController::GameController() {
     expose("stopWashingToolFunctionality_startRimsFunctionality",
            &GameController::stopWashingToolFunctionality_startRimsFunctionality);
     expose("washingDone_ramp_down_startRims", &GameController::washingDone_ramp_down_startRims);
+    // The air pump and Level 5's automatic wash.
+    expose("zoomTheCarToFillAirIntoCar", &GameController::zoomTheCarToFillAirIntoCar);
+    expose("btn_rotateTheAirPumpPipeTowardsTire", &GameController::btn_rotateTheAirPumpPipeTowardsTire);
+    expose("checkAirPumpCompletion", &GameController::checkAirPumpCompletion);
+    expose("removeTheAirPumpTool", &GameController::removeTheAirPumpTool);
+    expose("bottomWaterHozeDone_NowStartSoap", &GameController::bottomWaterHozeDone_NowStartSoap);
+    expose("soapHozesWorkDone_NowStartWashing", &GameController::soapHozesWorkDone_NowStartWashing);
+    expose("showTheRollers", &GameController::showTheRollers);
+    expose("nowTheAutoWashing", &GameController::nowTheAutoWashing);
+    expose("stopSoapDripping_startWaterDripping", &GameController::stopSoapDripping_startWaterDripping);
+    expose("bottomWaterHozeDone_NowStart_Dryer", &GameController::bottomWaterHozeDone_NowStart_Dryer);
+    expose("nextBtnFun_level5", &GameController::nextBtnFun_level5);
 }
 
 GameController::~GameController() = default;

@@ -6,6 +6,8 @@
 //   GameController.cpp   data, first frame, task progress, frame update (bar smoothing, completion rows)
 //   IntroOutro.cpp       intro screen, car into the level, wheel spin-up, car out and back, level completion
 //   WashingStages.cpp    washing stages and the drive-off
+//   AirPumpStage.cpp     the air pump of Levels 5 and 7
+//   AutoWashStages.cpp   Level 5's hoses, rollers and dryer
 //   RequiredReferences.cpp  the references each level's scene must provide
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -225,6 +227,7 @@ public:
     void nextBtnFun_level2();
     void nextBtnFun_level3();
     void nextBtnFun_level4();
+    void nextBtnFun_level5();
     void nextBtnFun_level6();
 
     // --- washing ---
@@ -236,6 +239,25 @@ public:
     void enableWashingItems();
     void enableCollidersForWashing();
     void disbaleTheModParticles();
+
+    // --- air pump (Levels 5 and 7) ---
+    void zoomTheCarToFillAirIntoCar();
+    void btn_rotateTheAirPumpPipeTowardsTire();
+    void pipeHandleBtnFun(cw::Button* pumpHandleBtn);
+    void checkAirPumpCompletion();
+    void removeTheAirPumpTool();
+    // The pump slides in to anchored X `x`; then its hose hint runs and the attach button shows.
+    void bringInTheAirPump(float x);
+    // The pump's task row: 0 in Level 5, 2 in Level 7.
+    int airPumpRow() const;
+
+    // --- Level 5's automatic wash: hoses, rollers, dryer ---
+    void bottomWaterHozeDone_NowStartSoap();
+    void soapHozesWorkDone_NowStartWashing();
+    void showTheRollers();
+    void nowTheAutoWashing();
+    void stopSoapDripping_startWaterDripping();
+    void bottomWaterHozeDone_NowStart_Dryer();
 
     // --- scene check ---
     // 1 .. 7 from the Level_<n> flags; 0 when none is set.

@@ -380,4 +380,6 @@ void GameController::nextBtnFun_level1() { engine().scenes().loadScene("ZevOzad_
 void GameController::nextBtnFun_level2() { engine().scenes().loadScene("ZevOzad_Level3"); }
 void GameController::nextBtnFun_level3() { engine().scenes().loadScene("ZevOzad_Level4"); }
 void GameController::nextBtnFun_level4() { engine().scenes().loadScene("ZevOzad_Level6"); }
+// Without the canvas Level 5 ends on its own completion image and next button too.
+void GameController::nextBtnFun_level5() { engine().scenes().loadScene("ZevOzad_Level7"); }
 void GameController::nextBtnFun_level6() { engine().scenes().loadScene("ZevOzad_Level5"); }

@@ -16,6 +16,7 @@ void (GameController::*nextButtonCall(int number))() {
     case 2: return &GameController::nextBtnFun_level2;
     case 3: return &GameController::nextBtnFun_level3;
     case 4: return &GameController::nextBtnFun_level4;
+    case 5: return &GameController::nextBtnFun_level5;
     case 6: return &GameController::nextBtnFun_level6;
     default: return nullptr;
     }
