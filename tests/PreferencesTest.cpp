@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cctype>
@@ -261,23 +264,34 @@ TYPED_TEST(PreferencesContract, FloatsRoundTripExactly) {
     });
 }
 
-TYPED_TEST(PreferencesContract, TypeMismatchReadsFallback) {
+// A value read as another type gives what it says without loss, else the fallback.
+TYPED_TEST(PreferencesContract, AnotherTypeReadsWhatTheValueSaysWithoutLoss) {
     auto& p = this->prefs();
     p.setInt("coins", 42);
+    p.setInt("big", 16777217); // 2^24 + 1: no float holds it
     p.setFloat("volume", 0.5f);
-    p.setString("name", "12");
+    p.setFloat("three", 3.0f);
+    p.setString("balance", "350");
+    p.setString("negative", "-7");
+    p.setString("padded", " 350");
+    p.setString("plus", "+350");
+    p.setString("zeros", "0350");
+    p.setString("huge", "99999999999");
+    p.setString("name", "abc");
     this->checkBeforeAndAfterReopen([](cw::Preferences& p) {
-        EXPECT_EQ(p.getFloat("coins", -1.0f), -1.0f);
-        EXPECT_EQ(p.getString("coins", "fb"), "fb");
-        EXPECT_EQ(p.getFloat("coins"), 0.0f);
+        EXPECT_EQ(p.getFloat("coins", -1.0f), 42.0f);
+        EXPECT_EQ(p.getString("coins", "fb"), "42");
+        EXPECT_EQ(p.getFloat("big", -1.0f), -1.0f);
         EXPECT_EQ(p.getInt("volume", -1), -1);
-        EXPECT_EQ(p.getString("volume"), "");
-        EXPECT_EQ(p.getInt("name", -1), -1); // "12" is a string, not an int
+        EXPECT_EQ(p.getString("volume"), "0.5");
+        EXPECT_EQ(p.getInt("three", -1), 3);
+        EXPECT_EQ(p.getInt("balance", -1), 350);
+        EXPECT_EQ(p.getFloat("balance", -1.0f), 350.0f);
+        EXPECT_EQ(p.getInt("negative", -1), -7);
+        for (const char* key : {"padded", "plus", "zeros", "huge", "name"})
+            EXPECT_EQ(p.getInt(key, -1), -1) << key;
         EXPECT_EQ(p.getFloat("name", -1.0f), -1.0f);
-        EXPECT_TRUE(p.hasKey("coins"));
-        EXPECT_EQ(p.getInt("coins"), 42);
-        EXPECT_EQ(p.getFloat("volume"), 0.5f);
-        EXPECT_EQ(p.getString("name"), "12");
+        EXPECT_EQ(p.getString("balance"), "350");
     });
 }
 
@@ -287,15 +301,45 @@ TYPED_TEST(PreferencesContract, WritingAnotherTypeReplacesTheValue) {
     p.setString("k", "five");
     p.setInt("j", 1);
     p.setFloat("j", 1.5f);
-    p.setString("s", "x");
-    p.setInt("s", 9);
+    p.setString("s", "9");
+    p.setInt("s", 10);
     this->checkBeforeAndAfterReopen([](cw::Preferences& p) {
         EXPECT_EQ(p.getInt("k", -1), -1);
         EXPECT_EQ(p.getString("k"), "five");
         EXPECT_EQ(p.getInt("j", -1), -1);
         EXPECT_EQ(p.getFloat("j"), 1.5f);
-        EXPECT_EQ(p.getString("s", "fb"), "fb");
-        EXPECT_EQ(p.getInt("s"), 9);
+        EXPECT_EQ(p.getString("s", "fb"), "10");
+        EXPECT_EQ(p.getInt("s"), 10);
+    });
+}
+
+// The balance stored as text that is not a number, then paid into: the text is kept aside, one line.
+TYPED_TEST(PreferencesContract, ReplacingAValueTheNewTypeCannotReadKeepsItAside) {
+    auto& p = this->prefs();
+    p.setString("zev_ozad_current_bucks", "lots");
+    p.setFloat("volume", 0.5f);
+    p.setInt("zev_ozad_current_bucks", 50);
+    p.setInt("volume", 1);
+    const auto warnings = this->log_.atLeast(cw::LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("'zev_ozad_current_bucks'"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("lots"), std::string::npos) << warnings[0];
+    this->log_.lines.clear();
+    this->checkBeforeAndAfterReopen([](cw::Preferences& p) {
+        EXPECT_EQ(p.getInt("zev_ozad_current_bucks"), 50);
+        EXPECT_EQ(p.getInt("volume"), 1);
+        // There is no listing of keys: find the kept rows by their names' shape.
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        int found = 0;
+        for (long long t = now; t > now - 60; --t) {
+            const std::string bucks = "zev_ozad_current_bucks.aside-" + std::to_string(t);
+            const std::string volume = "volume.aside-" + std::to_string(t);
+            if (p.hasKey(bucks)) found += p.getString(bucks) == "lots";
+            if (p.hasKey(volume)) found += p.getFloat(volume) == 0.5f;
+        }
+        EXPECT_EQ(found, 2);
     });
 }
 
@@ -442,6 +486,21 @@ protected:
         ASSERT_NE(prefs, nullptr);
         EXPECT_EQ(prefs->getInt("coins"), 5);
         EXPECT_EQ(log.atLeast(cw::LogLevel::Warning).size(), 1u);
+    }
+
+    // The int the file holds under key, read with a separate read-only connection.
+    std::optional<long long> storedInt(const std::string& key) {
+        sqlite3* raw = nullptr;
+        std::optional<long long> result;
+        if (sqlite3_open_v2(dbFile().string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(raw, "SELECT value FROM preferences WHERE key = ?1", -1, &stmt, nullptr);
+            sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW) result = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(raw);
+        return result;
     }
 
     TempDir dir_;
@@ -641,6 +700,82 @@ TEST_F(SqlitePreferences, LockedFileIsNotMovedAside) {
     auto prefs = open();
     ASSERT_NE(prefs, nullptr);
     EXPECT_EQ(prefs->getInt("coins"), 9);
+}
+
+// Files can grow no larger than `bytes` while alive (a full disk, as SQLite sees it).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing us
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift() {
+        if (m_lifted) return;
+        m_lifted = true;
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_lifted = false;
+};
+
+// A transaction that cannot be written leaves the file as it was: none of its writes, not some; the
+// values stay for the session and are written, all together, once there is room again.
+TEST_F(SqlitePreferences, AFullDiskRollsBackTheWholeTransactionAndTheRetrySavesIt) {
+    auto prefs = open();
+    ASSERT_NE(prefs, nullptr);
+    for (int i = 0; i < 40; ++i)
+        prefs->setString("filler" + std::to_string(i), std::string(200, 'x'));
+    prefs->setInt("zev_ozad_current_level", 2);
+    prefs->setInt("zev_ozad_top_level_number", 2);
+    LogCapture log;
+    {
+        FileSizeLimit full(512); // not even the journal fits
+        prefs->beginTransaction();
+        prefs->setInt("zev_ozad_current_level", 3);
+        prefs->setString("filler0", std::string(3000, 'y')); // more pages than before
+        prefs->setInt("zev_ozad_top_level_number", 3);
+        EXPECT_FALSE(prefs->commitTransaction());
+        EXPECT_FALSE(prefs->allSaved());
+        EXPECT_EQ(prefs->getInt("zev_ozad_current_level"), 3); // the session goes on with it
+        prefs->setInt("zev_ozad_current_bucks", 50);           // fails too, quietly
+        EXPECT_FALSE(prefs->retrySave());
+        // What a crash now would leave on disk: the state before the transaction.
+        EXPECT_EQ(storedInt("zev_ozad_current_level"), 2);
+        EXPECT_EQ(storedInt("zev_ozad_top_level_number"), 2);
+        EXPECT_EQ(storedInt("zev_ozad_current_bucks"), std::nullopt);
+        full.lift();
+        EXPECT_TRUE(prefs->retrySave());
+    }
+    const auto errors = log.atLeast(cw::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u); // once, however many writes failed
+    EXPECT_NE(errors[0].find(dbFile().string()), std::string::npos) << errors[0];
+    prefs.reset();
+    prefs = open();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(prefs->getInt("zev_ozad_current_level"), 3);
+    EXPECT_EQ(prefs->getInt("zev_ozad_top_level_number"), 3);
+    EXPECT_EQ(prefs->getInt("zev_ozad_current_bucks"), 50);
+    EXPECT_EQ(prefs->getString("filler0"), std::string(3000, 'y'));
+}
+
+TEST_F(SqlitePreferences, ADanglingLinkIsRefusedAndNothingIsCreatedWhereItPoints) {
+    fs::create_directories(dataDir());
+    const fs::path outside = dir_.path() / "elsewhere" / "x.db";
+    fs::create_directories(outside.parent_path());
+    fs::create_symlink(outside, dbFile());
+    std::string error;
+    EXPECT_EQ(cw::openSqlitePreferences(dataDir(), &error), nullptr);
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_NE(error.find(outside.string()), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(outside));
 }
 
 } // namespace

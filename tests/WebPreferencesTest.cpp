@@ -20,6 +20,7 @@ namespace {
 struct Storage {
     std::map<std::string, std::string> items;
     bool refuseWrites = false;
+    int putsLeft = -1; // puts that still succeed before the tab "dies" (-1: no limit)
 };
 
 class FakeBacking : public cw::KeyValueBacking {
@@ -29,7 +30,8 @@ public:
         return {m_s->items.begin(), m_s->items.end()};
     }
     bool put(const std::string& key, const std::string& value) override {
-        if (m_s->refuseWrites) return false;
+        if (m_s->refuseWrites || m_s->putsLeft == 0) return false;
+        if (m_s->putsLeft > 0) --m_s->putsLeft;
         m_s->items[key] = value;
         return true;
     }
@@ -139,6 +141,41 @@ TEST_F(WebPreferencesTest, BlockedStorageKeepsTheSessionGoingAndWarnsOnce) {
     EXPECT_EQ(p->getString("name"), "x");
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(storage->items.empty());
+}
+
+// A tab that dies in the middle of a transaction: the next visit sees all of it (the journal was
+// stored) or none of it (it was not), never the level index without its counter.
+TEST_F(WebPreferencesTest, ATransactionCutShortIsFinishedOrAbsentOnTheNextVisit) {
+    auto advance = [](cw::Preferences& p) {
+        cw::PreferencesTransaction t(p);
+        p.setInt("zev_ozad_current_level", 4);
+        p.setInt("zev_ozad_top_level_number", 4);
+    };
+    {
+        auto p = open();
+        p->setInt("zev_ozad_current_level", 3);
+        p->setInt("zev_ozad_top_level_number", 3);
+        storage->putsLeft = 2; // the journal and the first value
+        advance(*p);
+        EXPECT_EQ(storage->items.at("carwash.zev_ozad_top_level_number"), "i3"); // torn in storage...
+    }
+    storage->putsLeft = -1;
+    {
+        auto p = open(); // ... but the journal finishes it
+        EXPECT_EQ(p->getInt("zev_ozad_current_level"), 4);
+        EXPECT_EQ(p->getInt("zev_ozad_top_level_number"), 4);
+        EXPECT_EQ(storage->items.count("carwash."), 0u);
+        EXPECT_EQ(storage->items.at("carwash.zev_ozad_top_level_number"), "i4");
+        storage->putsLeft = 0; // not even the journal
+        p->beginTransaction();
+        p->setInt("zev_ozad_current_level", 5);
+        p->setInt("zev_ozad_top_level_number", 5);
+        EXPECT_FALSE(p->commitTransaction());
+    }
+    storage->putsLeft = -1;
+    auto p = open();
+    EXPECT_EQ(p->getInt("zev_ozad_current_level"), 4);
+    EXPECT_EQ(p->getInt("zev_ozad_top_level_number"), 4);
 }
 
 } // namespace

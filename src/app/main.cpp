@@ -5,7 +5,8 @@
 //   carwash --screenshot F.png       one frame rendered offscreen after --at seconds, then exit
 //
 // Exit codes: 0 done, 1 the autoplay bot saw the level stall, 2 bad command-line input (nothing in the
-// data folder is touched before the input has been checked).
+// data folder is touched before the input has been checked), 3 progress could not be saved (a full
+// disk: the game showed its notice; checked once more at the end).
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Replay.h"
@@ -47,6 +48,13 @@ int fail(const std::string& message) {
     return 2;
 }
 
+// The run's exit code once play is over: a run whose progress is not on disk has not succeeded.
+int finish(cw::Preferences& prefs, int code) {
+    if (prefs.allSaved() || prefs.retrySave()) return code;
+    std::fprintf(stderr, "carwash: progress could not be saved (see the log)\n");
+    return 3;
+}
+
 fs::path defaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "carwash";
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/carwash";
@@ -73,7 +81,7 @@ bool sceneExists(const std::string& name) {
 std::string firstScene(cw::Engine& engine, const CommandLine& cl) {
     if (!cl.scene.empty()) return cl.scene;
     if (engine.scenes().hasScene(SavedState::kMainMenuScene)) return SavedState::kMainMenuScene;
-    return SavedState::sceneForLevelIndex(engine.prefs().getInt(keys::kCurrentLevel));
+    return SavedState::sceneForLevelIndex(SavedState::levelIndex(engine.prefs()));
 }
 
 // The ad package's configuration: config.json beside the preferences (optional), then the command line.
@@ -208,7 +216,7 @@ int main(int argc, char** argv) {
         }
         target->render(engine);
         if (!target->writePng(cl.screenshot, &error)) return fail(error);
-        return 0;
+        return finish(*prefs, 0);
     }
     if (window) {
         cw::WindowOptions opts;
@@ -229,7 +237,7 @@ int main(int argc, char** argv) {
             if (player) player->feed(frame, engine.time().time + engine.time().deltaTime, engine.input());
             return true;
         });
-        return bot ? botResult() : code;
+        return finish(*prefs, bot ? botResult() : code);
     }
 #endif
 
@@ -252,5 +260,5 @@ int main(int argc, char** argv) {
         ++frame;
         if (headlessServices.quitRequested()) break;
     }
-    return bot ? botResult() : 0;
+    return finish(*prefs, bot ? botResult() : 0);
 }

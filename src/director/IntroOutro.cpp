@@ -358,7 +358,7 @@ void GameController::moveBucks() {
 }
 
 void GameController::updatedMyBucks() {
-    if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->updateMyBucks_withParameter(50);
+    if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->payLevelBucks(50);
     invoke("showNextBtn", 0.75f);
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/Audio.h"
 #include "platform/SceneManager.h"
+#include "scenes/SaveNotice.h"
 #include "shell/PanelAppear.h"
 #include "shell/SavedState.h"
 #include "shell/mainMenuScript_ZevOzad.h"
@@ -232,6 +233,7 @@ void buildMainMenu(Engine& e) {
     makeRatePanel(e, canvas, *c);
     makeExitPanel(e, canvas, *c);
     makeAdPanels(e, canvas, *c);
+    scenes::makeSaveNotice(e, canvas, *c);
 
     Image* fade = image(e, canvas, "transitionScreen", "white", {0, 0}, {0, 0});
     fade->gameObject()->stretchToParent();

@@ -10,10 +10,14 @@ namespace keys {
 inline constexpr const char* kTopLevelNumber = "zev_ozad_top_level_number"; // levels completed since install
 inline constexpr const char* kCurrentLevel = "zev_ozad_current_level";      // index 0..6 into the scene table
 inline constexpr const char* kCurrentBucks = "zev_ozad_current_bucks";
-inline constexpr const char* kSound = "zev_ozad_sound";       // 0 on, 1 off
-inline constexpr const char* kMusic = "zev_ozad_music";       // 0 on, 1 off
-inline constexpr const char* kHaptics = "zev_ozad_haptics";   // 0 on, 1 off
-inline constexpr const char* kUnlockedSuffix = "_unlocked";   // "<button name>_unlocked" = 1 once unlocked
+// The level number whose completion bucks are in the balance: written with the balance in one
+// transaction, so a level replayed after the game died between its payout and its next button is not
+// paid twice.
+inline constexpr const char* kPaidLevelNumber = "zev_ozad_paid_level_number";
+inline constexpr const char* kSound = "zev_ozad_sound";     // 0 on, 1 off
+inline constexpr const char* kMusic = "zev_ozad_music";     // 0 on, 1 off
+inline constexpr const char* kHaptics = "zev_ozad_haptics"; // 0 on, 1 off
+inline constexpr const char* kUnlockedSuffix = "_unlocked"; // "<button name>_unlocked" = 1 once unlocked
 inline constexpr const char* kIsFixOrTimerAds = "IsFixOrTimerAds";
 inline constexpr const char* kRemoteValues = "RemoteValues";
 inline constexpr const char* kFirstLaunch = "FirstLaunch";
@@ -32,20 +36,31 @@ inline constexpr std::array<const char*, 7> kLevelScenes = {
 inline constexpr const char* kMainMenuScene = "MainMenu";
 inline constexpr const char* kTwoDimensionalWashScene = "ZevOzad_Level1";
 
-// The scene of a stored level index (out-of-range indices fall back to the first level).
+// The scene of a level index (out-of-range indices fall back to the first level).
 const char* sceneForLevelIndex(int index);
-// 6 wraps to 0.
+// The stored level index; one outside the table (a damaged or hand-edited store) counts as 0.
+int levelIndex(const cw::Preferences& prefs);
+// 6 wraps to 0, and so does anything outside the table.
 int nextLevelIndex(int index);
-// Stores the next index, then counts the level as completed; returns the scene to load.
-const char* advanceLevel(cw::Preferences& prefs);
+// The level advance, in one transaction: the next index, and one more level completed (the counter
+// saturates and never goes down). Returns the new index.
+int advanceLevel(cw::Preferences& prefs);
+
+// a + b without overflow: clamped to the int range.
+int saturatingAdd(int a, int b);
+// Adds to the stored balance (saturating) and returns the new balance.
+int addBucks(cw::Preferences& prefs, int bucks);
+// The reward of the level being completed: added once per level number, in one transaction with the
+// record of the level it paid for. Returns the balance.
+int payLevelReward(cw::Preferences& prefs, int bucks);
 
 // What the three settings read (on while the key reads 0). Effect sounds and haptic pulses do not ask
 // these themselves: they go through GameFeedback, the one gate for both.
 bool soundOn(const cw::Preferences& prefs);
 bool musicOn(const cw::Preferences& prefs);
 bool hapticsOn(const cw::Preferences& prefs);
-// The level number shown and reported: completed levels + 1.
-int levelNumber(const cw::Preferences& prefs);
+// The level number shown and reported: completed levels + 1 (64-bit: the counter may be INT_MAX).
+long long levelNumber(const cw::Preferences& prefs);
 // "LEVEL_<n>", the first element of every game analytics event.
 std::string levelTag(const cw::Preferences& prefs);
 

@@ -71,21 +71,25 @@ void dontDestroyCanvas::load_the_level() {
     if (levelBox) levelBox->setActive(true);
     if (storeBtn) storeBtn->setActive(true);
     if (LevelBoxNumber) LevelBoxNumber->text = "关卡 " + std::to_string(SavedState::levelNumber(prefs));
-    if (!IsDebugMode) current_level = prefs.getInt(keys::kCurrentLevel);
-    // An index outside the table loads nothing: the current scene stays.
+    // A stored index outside the table counts as 0, so the player is never left on an empty menu.
+    if (!IsDebugMode) current_level = SavedState::levelIndex(prefs);
+    // The debug index of the scene, outside the table, loads nothing: the current scene stays.
     if (current_level < 0 || current_level >= int(SavedState::kLevelScenes.size())) {
         logWarning("level index " + std::to_string(current_level) + " has no scene");
         return;
     }
-    engine().scenes().loadScene(SavedState::kLevelScenes[size_t(current_level)]);
+    const char* scene = SavedState::kLevelScenes[size_t(current_level)];
+    if (!engine().scenes().hasScene(scene)) {
+        logWarning(std::string("the level scene \"") + scene + "\" cannot be loaded; loading \"" +
+                   SavedState::kLevelScenes[0] + "\" instead");
+        scene = SavedState::kLevelScenes[0];
+    }
+    engine().scenes().loadScene(scene);
 }
 
-// The level advance: 6 wraps to 0, and one more level counts as completed.
+// The level advance, in one transaction: 6 wraps to 0, and one more level counts as completed.
 void dontDestroyCanvas::updateLevelNumberFun() {
-    Preferences& prefs = engine().prefs();
-    current_level = SavedState::nextLevelIndex(prefs.getInt(keys::kCurrentLevel));
-    prefs.setInt(keys::kCurrentLevel, current_level);
-    prefs.setInt(keys::kTopLevelNumber, prefs.getInt(keys::kTopLevelNumber) + 1);
+    current_level = SavedState::advanceLevel(engine().prefs());
 }
 
 // --- first frame and back key ------------------------------------------------------------------
@@ -117,8 +121,27 @@ void dontDestroyCanvas::onStart() {
 }
 
 void dontDestroyCanvas::onUpdate() {
+    watchSaving();
     if (exitPanel && !exitPanel->gameObject()->activeSelf() && engine().input().backKeyHeld())
         openExitPanel();
+}
+
+// While a save fails the notice stays up and the save is retried every few real seconds (the game
+// clock may be slowed by an ad break); it goes as soon as everything is on disk again.
+void dontDestroyCanvas::watchSaving() {
+    constexpr float kRetrySeconds = 3;
+    Preferences& prefs = engine().prefs();
+    if (!prefs.allSaved()) {
+        m_saveRetryIn -= engine().time().unscaledDeltaTime;
+        if (m_saveRetryIn <= 0) {
+            m_saveRetryIn = kRetrySeconds;
+            prefs.retrySave();
+        }
+    } else {
+        m_saveRetryIn = kRetrySeconds;
+    }
+    const bool failing = !prefs.allSaved();
+    if (saveNotice && saveNotice->activeSelf() != failing) saveNotice->setActive(failing);
 }
 
 // --- settings toggles --------------------------------------------------------------------------
@@ -283,10 +306,15 @@ int dontDestroyCanvas::getMyCurrentBucks() const {
     return engine().prefs().getInt(keys::kCurrentBucks);
 }
 
+// The balance saturates at the int limit instead of wrapping.
 void dontDestroyCanvas::updateMyBucks_withParameter(int bucks_temp) {
-    const int bucks = bucks_temp + getMyCurrentBucks();
+    const int bucks = SavedState::addBucks(engine().prefs(), bucks_temp);
     if (bucksText) bucksText->text = std::to_string(bucks);
-    engine().prefs().setInt(keys::kCurrentBucks, bucks);
+}
+
+void dontDestroyCanvas::payLevelBucks(int bucks) {
+    const int balance = SavedState::payLevelReward(engine().prefs(), bucks);
+    if (bucksText) bucksText->text = std::to_string(balance);
 }
 
 void dontDestroyCanvas::updateMyBucks() {

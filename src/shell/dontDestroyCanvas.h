@@ -93,6 +93,9 @@ public:
     bool isClaimRewardedVideoWatch = false; // set by the unlock screen's claim reward, consumed by next
     std::string privacyPolicyLink;
     cw::Ref<cw::AudioSource> panelShowSound; // may be unassigned
+    // Shown while progress cannot be saved (a full disk); the canvas retries the save every few seconds
+    // of real time meanwhile. May be unassigned.
+    ObjRef saveNotice;
 
     // The scripts on the two completion objects (nullptr when absent).
     levelCompletionPanel* completionPanel() const;
@@ -106,6 +109,9 @@ public:
     int getMyCurrentBucks() const;
     void updateMyBucks();
     void updateMyBucks_withParameter(int bucks_temp);
+    // The reward for completing the level being played: paid once per level number, together with the
+    // record of that level (a level replayed after the game died before its next button pays nothing).
+    void payLevelBucks(int bucks);
 
     // --- settings ---
     void soundToggleBtnFun();
@@ -199,4 +205,7 @@ private:
     void closePanel(cw::Animator* panel);
     void deactivateLater(cw::Animator* panel, float seconds);
     void hapticStep();
+    void watchSaving();
+
+    float m_saveRetryIn = 0; // real seconds until the next retry of a failed save
 };

@@ -20,7 +20,7 @@ levelCompletionPanel::levelCompletionPanel() {
 }
 
 int levelCompletionPanel::levelIndex() const {
-    return engine().prefs().getInt(keys::kCurrentLevel);
+    return SavedState::levelIndex(engine().prefs());
 }
 
 // Slots out of the table (a stored index outside 0..6) are skipped rather than read past the end.

@@ -17,7 +17,7 @@ unlockingScreenScript::unlockingScreenScript() {
 }
 
 void unlockingScreenScript::onEnable() {
-    const int c = engine().prefs().getInt(keys::kCurrentLevel);
+    const int c = SavedState::levelIndex(engine().prefs());
     const int count = int(unlockingScreens.size());
     if (c != 0 && c - 1 >= 0 && c - 1 < count && unlockingScreens[size_t(c - 1)])
         unlockingScreens[size_t(c - 1)]->setActive(false);

@@ -91,12 +91,12 @@ struct Inspection {
 class SqlitePreferences final : public Preferences {
 public:
     SqlitePreferences(fs::path file, std::chrono::milliseconds busyTimeout)
-        : file_(std::move(file)), busyTimeout_(busyTimeout), cache_(makeMemoryPreferences()) {}
+        : file_(std::move(file)), busyTimeout_(busyTimeout) {}
 
     // Opens the file; on failure sets error to one sentence.
     bool open(std::string& error);
 
-    // Reads the file into the cache and says whether it is ours.
+    // Reads the file into the store and says whether it is ours.
     Inspection inspect();
 
     // Creates the schema in an empty database.
@@ -110,51 +110,29 @@ public:
         delete_.reset();
         deleteAll_.reset();
         db_.reset();
-        cache_->deleteAll();
+        unloadAll();
     }
 
-    int getInt(std::string_view key, int fallback) const override { return cache_->getInt(key, fallback); }
-    float getFloat(std::string_view key, float fallback) const override {
-        return cache_->getFloat(key, fallback);
+protected:
+    // One IMMEDIATE transaction for the whole batch, committed with synchronous=FULL; any failure rolls
+    // it all back, so the file holds either all of it or none.
+    bool writeBatch(const Batch& batch, std::string& error) override {
+        if (!exec("BEGIN IMMEDIATE")) {
+            error = sqlite3_errmsg(db_.get());
+            return false;
+        }
+        bool ok = !batch.wipe || step(deleteAll_.get());
+        for (const auto& [key, value] : batch.changes) {
+            if (!ok) break;
+            ok = value ? bindValue(key, *value) && step(upsert_.get())
+                       : bindText(delete_.get(), 1, key) == SQLITE_OK && step(delete_.get());
+        }
+        if (ok && exec("COMMIT")) return true;
+        error = sqlite3_errmsg(db_.get()); // before the rollback replaces it
+        if (!sqlite3_get_autocommit(db_.get())) exec("ROLLBACK");
+        return false;
     }
-    std::string getString(std::string_view key, std::string_view fallback) const override {
-        return cache_->getString(key, fallback);
-    }
-    bool hasKey(std::string_view key) const override { return cache_->hasKey(key); }
-
-    void setInt(std::string_view key, int value) override {
-        bindText(upsert_.get(), 1, key);
-        sqlite3_bind_text(upsert_.get(), 2, "int", -1, SQLITE_STATIC);
-        sqlite3_bind_int(upsert_.get(), 3, value);
-        run(upsert_.get(), "save", key);
-        cache_->setInt(key, value);
-    }
-    void setFloat(std::string_view key, float value) override {
-        bindText(upsert_.get(), 1, key);
-        sqlite3_bind_text(upsert_.get(), 2, "float", -1, SQLITE_STATIC);
-        if (std::isnan(value))
-            sqlite3_bind_null(upsert_.get(), 3); // SQLite would store NaN as NULL anyway
-        else
-            sqlite3_bind_double(upsert_.get(), 3, double(value)); // exact
-        run(upsert_.get(), "save", key);
-        cache_->setFloat(key, value);
-    }
-    void setString(std::string_view key, std::string_view value) override {
-        bindText(upsert_.get(), 1, key);
-        sqlite3_bind_text(upsert_.get(), 2, "string", -1, SQLITE_STATIC);
-        bindText(upsert_.get(), 3, value);
-        run(upsert_.get(), "save", key);
-        cache_->setString(key, value);
-    }
-    void deleteKey(std::string_view key) override {
-        bindText(delete_.get(), 1, key);
-        run(delete_.get(), "delete", key);
-        cache_->deleteKey(key);
-    }
-    void deleteAll() override {
-        run(deleteAll_.get(), "delete", std::nullopt);
-        cache_->deleteAll();
-    }
+    std::string where() const override { return quoted(file_); }
 
 private:
     bool exec(const char* sql) {
@@ -168,20 +146,31 @@ private:
         return StmtPtr(result == SQLITE_OK ? stmt : nullptr);
     }
 
-    // Runs a prepared write; the interface has no error channel, so a failure is logged and the cache
-    // still takes the value (the session stays consistent; the file keeps the previous value).
-    // key is nullopt for deleteAll.
-    void run(sqlite3_stmt* stmt, const char* what, std::optional<std::string_view> key) {
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE) {
-            std::string message = "Cannot ";
-            message += what;
-            message += key ? " preference '" + std::string(*key) + "'" : std::string(" all preferences");
-            message += " in " + quoted(file_) + " (" + sqlite3_errmsg(db_.get()) + ").";
-            logError(message);
+    bool bindValue(const std::string& key, const Value& value) {
+        sqlite3_stmt* stmt = upsert_.get();
+        bindText(stmt, 1, key);
+        if (const int* i = std::get_if<int>(&value)) {
+            sqlite3_bind_text(stmt, 2, "int", -1, SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 3, *i);
+        } else if (const float* f = std::get_if<float>(&value)) {
+            sqlite3_bind_text(stmt, 2, "float", -1, SQLITE_STATIC);
+            if (std::isnan(*f))
+                sqlite3_bind_null(stmt, 3); // SQLite would store NaN as NULL anyway
+            else
+                sqlite3_bind_double(stmt, 3, double(*f)); // exact
+        } else {
+            sqlite3_bind_text(stmt, 2, "string", -1, SQLITE_STATIC);
+            bindText(stmt, 3, std::get<std::string>(value));
         }
+        return true;
+    }
+
+    // Runs a prepared write and resets it.
+    bool step(sqlite3_stmt* stmt) {
+        const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
         sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt); // drop the SQLITE_STATIC pointers into the caller's strings
+        sqlite3_clear_bindings(stmt); // drop the SQLITE_STATIC pointers into the batch's strings
+        return ok;
     }
 
     Inspection readError(const char* doing) {
@@ -203,7 +192,6 @@ private:
     StmtPtr upsert_;
     StmtPtr delete_;
     StmtPtr deleteAll_;
-    std::unique_ptr<Preferences> cache_;
 };
 
 bool SqlitePreferences::open(std::string& error) {
@@ -287,13 +275,13 @@ Inspection SqlitePreferences::inspect() {
             const std::int64_t v = sqlite3_column_int64(row, 2);
             if (v < INT_MIN || v > INT_MAX)
                 return {Found::Corrupt, "integer preference '" + key + "' out of range"};
-            cache_->setInt(key, int(v));
+            load(key, int(v));
         } else if (type == "float" && valueType == SQLITE_FLOAT) {
-            cache_->setFloat(key, float(sqlite3_column_double(row, 2)));
+            load(key, float(sqlite3_column_double(row, 2)));
         } else if (type == "float" && valueType == SQLITE_NULL) {
-            cache_->setFloat(key, std::numeric_limits<float>::quiet_NaN());
+            load(key, std::numeric_limits<float>::quiet_NaN());
         } else if (type == "string" && valueType == SQLITE_TEXT) {
-            cache_->setString(key, columnText(row, 2));
+            load(key, columnText(row, 2));
         } else {
             return {Found::Corrupt, "preference '" + key + "' has an invalid type or value"};
         }
@@ -406,13 +394,21 @@ std::unique_ptr<Preferences> openSqlitePreferences(const std::filesystem::path& 
         return fail();
     }
 
-    auto store = std::make_unique<SqlitePreferences>(dir / kFileName, busyTimeout);
+    // SQLite would create the missing target of a dangling link, wherever it points.
+    const fs::path file = dir / kFileName;
+    if (fs::symlink_status(file, ec).type() == fs::file_type::symlink && !fs::exists(file, ec)) {
+        const fs::path target = fs::read_symlink(file, ec);
+        message = "The preferences file " + quoted(file) + " is a symbolic link to " + quoted(target) +
+                  ", which does not exist; not creating a file outside the data folder.";
+        return fail();
+    }
+
+    auto store = std::make_unique<SqlitePreferences>(file, busyTimeout);
     if (!store->open(message)) return fail();
     Inspection inspection = store->inspect();
 
     if (inspection.found == Found::Corrupt) {
         store->close(); // release the file (and its locks) before renaming it
-        const fs::path file = dir / kFileName;
         const auto aside = moveAside(file, message);
         if (!aside) return fail();
         logWarning("The preferences file " + quoted(file) + " was unreadable (" + inspection.reason +

@@ -1,7 +1,9 @@
 #pragma once
 // The durable preferences store: one SQLite file, <dataDir>/preferences.db, with one row per key
-// (key, type, value). Every write is its own autocommitted transaction with synchronous=FULL, so it is
-// on disk when the call returns; all values are also cached in memory, so reads never touch the file.
+// (key, type, value). Every write, and every transaction of writes (Preferences.h), is one SQLite
+// transaction committed with synchronous=FULL, so it is on disk when the call returns, whole or not at
+// all; all values are also held in memory, so reads never touch the file. A write that fails (a full
+// disk) is rolled back and stays pending until a later write or retrySave() gets it on disk.
 //
 // A file that is not a SQLite database, fails PRAGMA integrity_check, or holds a schema other than ours
 // is renamed to preferences.db.corrupt-<unix-seconds> (with a -N suffix if that name is taken), a warning
@@ -9,6 +11,9 @@
 //
 // Floats are stored as REAL and round-trip exactly (including -0 and infinities); SQLite cannot store
 // NaN, so a NaN is kept as NULL and reads back as a quiet NaN after reopening.
+//
+// A preferences.db that is a symbolic link to nothing is refused: SQLite would create the file wherever
+// the link points.
 //
 // Single-threaded: use one instance from one thread. Don't open two stores on the same folder.
 #include "platform/Preferences.h"

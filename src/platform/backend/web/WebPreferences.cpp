@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <variant>
 
@@ -14,7 +16,7 @@ namespace cw {
 
 namespace {
 
-using Value = std::variant<int, float, std::string>;
+using Value = cw::Preferences::Value;
 
 std::string encode(const Value& v) {
     char buf[48];
@@ -56,66 +58,98 @@ bool decode(const std::string& text, Value& out) {
     }
 }
 
-// Reads come from the typed in-memory store; every write also goes through to the backing.
+// A batch of more than one change goes through a journal: the whole batch is first written as one item
+// under the bare prefix (no value key is empty, so it names no value), then applied item by item, then
+// the journal is removed. Opening the store finds a journal left by a tab that died in between and
+// finishes it, so a reader sees all of a batch or none of it.
 class WebPreferences final : public Preferences {
 public:
     WebPreferences(std::unique_ptr<KeyValueBacking> backing, std::string prefix)
         : m_backing(std::move(backing)), m_prefix(std::move(prefix)) {
+        std::optional<std::string> journal;
         for (auto& [key, text] : m_backing->loadAll()) {
+            if (key == m_prefix) journal = text;
             if (key.size() <= m_prefix.size() || key.compare(0, m_prefix.size(), m_prefix) != 0) continue;
             Value v;
-            if (decode(text, v)) remember(key.substr(m_prefix.size()), v);
+            if (decode(text, v)) {
+                m_keys.insert(key.substr(m_prefix.size()));
+                load(key.substr(m_prefix.size()), v);
+            }
         }
+        if (journal) finishJournal(*journal);
     }
 
-    int getInt(std::string_view key, int fallback) const override { return m_cache->getInt(key, fallback); }
-    float getFloat(std::string_view key, float fallback) const override { return m_cache->getFloat(key, fallback); }
-    std::string getString(std::string_view key, std::string_view fallback) const override {
-        return m_cache->getString(key, fallback);
+protected:
+    bool writeBatch(const Batch& batch, std::string& error) override {
+        error = "the browser refused to store more";
+        if (batch.wipe || batch.changes.size() > 1) {
+            if (!m_backing->put(m_prefix, journalText(batch))) return false;
+            if (!apply(batch)) return false; // the journal stays: the next write or visit finishes it
+            m_backing->remove(m_prefix);
+            return true;
+        }
+        return apply(batch);
     }
-    bool hasKey(std::string_view key) const override { return m_cache->hasKey(key); }
-
-    void setInt(std::string_view key, int value) override { put(key, Value(value)); }
-    void setFloat(std::string_view key, float value) override { put(key, Value(value)); }
-    void setString(std::string_view key, std::string_view value) override {
-        put(key, Value(std::string(value)));
-    }
-
-    void deleteKey(std::string_view key) override {
-        auto it = m_keys.find(key);
-        if (it == m_keys.end()) return;
-        m_backing->remove(m_prefix + *it);
-        m_cache->deleteKey(key);
-        m_keys.erase(it);
-    }
-    void deleteAll() override {
-        for (const auto& key : m_keys) m_backing->remove(m_prefix + key);
-        m_cache->deleteAll();
-        m_keys.clear();
-    }
+    std::string where() const override { return "browser storage"; }
 
 private:
-    void remember(const std::string& key, const Value& v) {
-        if (const int* i = std::get_if<int>(&v)) m_cache->setInt(key, *i);
-        else if (const float* f = std::get_if<float>(&v)) m_cache->setFloat(key, *f);
-        else m_cache->setString(key, std::get<std::string>(v));
-        m_keys.insert(key);
+    bool apply(const Batch& batch) {
+        if (batch.wipe) {
+            for (const auto& key : m_keys)
+                m_backing->remove(m_prefix + key);
+            m_keys.clear();
+        }
+        for (const auto& [key, value] : batch.changes) {
+            if (value) {
+                if (!m_backing->put(m_prefix + key, encode(*value))) return false;
+                m_keys.insert(key);
+            } else {
+                m_backing->remove(m_prefix + key);
+                m_keys.erase(key);
+            }
+        }
+        return true;
     }
 
-    void put(std::string_view key, const Value& v) {
-        const std::string name(key);
-        if (!m_backing->put(m_prefix + name, encode(v)) && !m_warned) {
-            m_warned = true;
-            logWarning("preferences: browser storage refused a write; progress is kept for this visit only");
+    static std::string journalText(const Batch& batch) {
+        nlohmann::json changes = nlohmann::json::array();
+        for (const auto& [key, value] : batch.changes)
+            changes.push_back({key, value ? nlohmann::json(encode(*value)) : nlohmann::json()});
+        return nlohmann::json{{"wipe", batch.wipe}, {"changes", changes}}.dump();
+    }
+
+    // Applies a journal found at opening to the values read and to the storage.
+    void finishJournal(const std::string& text) {
+        const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        if (!j.is_object() || !j.contains("changes") || !j["changes"].is_array()) {
+            m_backing->remove(m_prefix); // not a journal of ours: nothing to finish
+            return;
         }
-        remember(name, v);
+        Batch batch;
+        batch.wipe = j.value("wipe", false);
+        for (const auto& c : j["changes"]) {
+            if (!c.is_array() || c.size() != 2 || !c[0].is_string()) continue;
+            Value v;
+            if (c[1].is_string() && decode(c[1].get<std::string>(), v))
+                batch.changes.emplace_back(c[0].get<std::string>(), v);
+            else if (c[1].is_null())
+                batch.changes.emplace_back(c[0].get<std::string>(), std::nullopt);
+        }
+        if (batch.wipe) unloadAll();
+        for (const auto& [key, value] : batch.changes)
+            if (value)
+                load(key, *value);
+            else
+                unload(key);
+        if (apply(batch))
+            m_backing->remove(m_prefix);
+        else
+            logWarning("preferences: browser storage is full; unfinished saved changes are kept in it");
     }
 
     std::unique_ptr<KeyValueBacking> m_backing;
     std::string m_prefix;
-    std::unique_ptr<Preferences> m_cache = makeMemoryPreferences();
-    std::set<std::string, std::less<>> m_keys; // the keys this store has written or read, for deleteAll
-    bool m_warned = false;
+    std::set<std::string, std::less<>> m_keys; // the keys this store has in storage, for deleteAll
 };
 
 } // namespace

@@ -2,13 +2,15 @@
 // The browser's preferences store: every value lives in the page's localStorage under "carwash." + key,
 // as a type letter and its text ("i42", "f0.1", "sHello"), so the browser's developer tools show it
 // readably. All values are read once at start and cached; each write goes straight through to storage,
-// so it is there when the call returns (localStorage writes are synchronous).
+// so it is there when the call returns (localStorage writes are synchronous). A transaction of several
+// writes is first stored whole as one journal item under the bare prefix, so a tab that dies halfway
+// leaves all of it or none (the next visit finishes it).
 //
 // Implements: cw::Preferences over a key/value backing. The localStorage backing exists in the browser
 // build only; anything else (tests) can supply its own.
 // Does not: share values between tabs while both run (each tab keeps its own cache: the page lets one tab
 // play at a time, see index.html), or fail the game when storage is full or blocked (private modes): the
-// value is kept for this session and a warning is logged once.
+// value is kept for this session, stays pending (Preferences.h) and one error is logged.
 #include "platform/Preferences.h"
 
 #include <map>
