@@ -167,7 +167,7 @@ protected:
         registerMainMenuScene(h->engine());
         ASSERT_TRUE(h->engine().scenes().loadSceneNow(SavedState::kMainMenuScene));
         h->step();
-        canvas = dontDestroyCanvas::instance.get();
+        canvas = dontDestroyCanvas::get();
         ASSERT_TRUE(canvas);
     }
     bool bufferUp() { return canvas->inGameLoadingOBJ->activeSelf(); }

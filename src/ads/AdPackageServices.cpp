@@ -133,7 +133,7 @@ void InternetPanelManager::update(float realSeconds) {
     m_sinceCheck = 0;
     const bool online = internetAvailable();
     if (m_wasOnline && !online && AdsManager::RemoteSettings().ShowInternetPopup)
-        if (dontDestroyCanvas* c = dontDestroyCanvas::instance.get()) c->openInternetPanel();
+        if (dontDestroyCanvas* c = dontDestroyCanvas::get()) c->openInternetPanel();
     m_wasOnline = online;
 }
 
