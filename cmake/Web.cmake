@@ -135,7 +135,7 @@ add_custom_target(cw_web_icons DEPENDS ${web_icons})
 # The page.
 file(GLOB CW_WEB_MAIN CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/app/web/*.cpp)
 add_executable(carwash_web ${CW_WEB_MAIN} ${PROJECT_SOURCE_DIR}/src/app/Autoplay.cpp
-                           ${PROJECT_SOURCE_DIR}/src/app/Autoplay2D.cpp)
+                           ${PROJECT_SOURCE_DIR}/src/app/Autoplay2D.cpp ${PROJECT_SOURCE_DIR}/src/app/AutoplayAds.cpp)
 cw_target(carwash_web)
 target_link_libraries(carwash_web PRIVATE cw_game cw_backend_web)
 add_dependencies(carwash_web cw_web_data cw_web_icons)

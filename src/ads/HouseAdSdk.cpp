@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-HouseAdSdk::HouseAdSdk(AdNetworkProfile profile, uint64_t seed)
-    : m_profile(profile), m_rng(seed ? seed : 0x9e3779b97f4a7c15ull) {
-    m_thread = std::thread([this] { worker(); });
+HouseAdSdk::HouseAdSdk(AdNetworkProfile profile, uint64_t seed, bool threaded)
+    : m_profile(profile), m_rng(seed ? seed : 0x9e3779b97f4a7c15ull),
+      m_threaded(threaded && kThreadsAvailable) {
+    if (m_threaded) m_thread = std::thread([this] { worker(); });
 }
 
 HouseAdSdk::~HouseAdSdk() {
@@ -13,7 +14,7 @@ HouseAdSdk::~HouseAdSdk() {
         m_stop = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 const AdFormatProfile& HouseAdSdk::profileOf(const AdNetworkProfile& p, AdFormat format) {
@@ -58,6 +59,11 @@ void HouseAdSdk::tick(double realSeconds) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_clock = std::max(m_clock, realSeconds);
     const double target = m_clock;
+    if (!m_threaded) {
+        runDue(lock, target);
+        m_processed = target;
+        return;
+    }
     m_wake.notify_all();
     m_caughtUp.wait(lock, [&] { return m_processed >= target || m_stop; });
 }
@@ -76,18 +82,22 @@ void HouseAdSdk::worker() {
         m_wake.wait(lock, [&] { return m_stop || m_processed < m_clock; });
         if (m_stop) return;
         const double clock = m_clock;
-        for (;;) {
-            auto due = std::min_element(m_jobs.begin(), m_jobs.end(), [](const Job& a, const Job& b) {
-                return a.due != b.due ? a.due < b.due : a.order < b.order;
-            });
-            if (due == m_jobs.end() || due->due > clock) break;
-            std::function<void()> run = std::move(due->run);
-            m_jobs.erase(due);
-            lock.unlock();
-            run(); // may call load() or raise(): they take the lock themselves
-            lock.lock();
-        }
+        runDue(lock, clock);
         m_processed = clock;
         m_caughtUp.notify_all();
+    }
+}
+
+void HouseAdSdk::runDue(std::unique_lock<std::mutex>& lock, double clock) {
+    for (;;) {
+        auto due = std::min_element(m_jobs.begin(), m_jobs.end(), [](const Job& a, const Job& b) {
+            return a.due != b.due ? a.due < b.due : a.order < b.order;
+        });
+        if (due == m_jobs.end() || due->due > clock) break;
+        std::function<void()> run = std::move(due->run);
+        m_jobs.erase(due);
+        lock.unlock();
+        run(); // may call load() or raise(): they take the lock themselves
+        lock.lock();
     }
 }

@@ -7,6 +7,10 @@
 // Time: the SDK's clock is the engine's real clock, published by tick() once per frame. tick() returns
 // only after the SDK thread has raised every event due by then, so a run stepped at a fixed time step
 // sees the same events in the same frames every time.
+//
+// Where the build has no threads (the browser), the SDK raises its events from tick() on the main thread
+// instead, in the same order and at the same clock; the adapters post them through the dispatcher all
+// the same.
 #include "ads/AdsConfig.h"
 
 #include <condition_variable>
@@ -32,7 +36,14 @@ public:
     // Raised on the SDK thread: `filled` false with an error text ("no fill" or a failure) when no ad came.
     using LoadCallback = std::function<void(bool filled, const std::string& error)>;
 
-    HouseAdSdk(AdNetworkProfile profile, uint64_t seed);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static constexpr bool kThreadsAvailable = false;
+#else
+    static constexpr bool kThreadsAvailable = true;
+#endif
+
+    // `threaded` false: no SDK thread, tick() raises what is due (always so without threads).
+    HouseAdSdk(AdNetworkProfile profile, uint64_t seed, bool threaded = kThreadsAvailable);
     ~HouseAdSdk();
     HouseAdSdk(const HouseAdSdk&) = delete;
     HouseAdSdk& operator=(const HouseAdSdk&) = delete;
@@ -53,6 +64,8 @@ private:
         std::function<void()> run;
     };
     void worker();
+    // Raises every job due by `clock`, in due order; called with the lock held, releases it around each job.
+    void runDue(std::unique_lock<std::mutex>& lock, double clock);
     double random01(); // SDK thread only
 
     AdNetworkProfile m_profile;
@@ -64,5 +77,6 @@ private:
     double m_clock = 0;      // published by tick
     double m_processed = -1; // the clock up to which the SDK thread has raised everything
     bool m_stop = false;
+    bool m_threaded = true;
     std::thread m_thread;
 };

@@ -149,6 +149,10 @@ void AutoplayBot::beforeFrame() {
         --m_cooldownFrames;
         return;
     }
+    if (playAds()) {
+        m_shellWaitFrames = 0;
+        return;
+    }
     if (playShell()) return;
     if (play2DLevel()) return;
     GameController* g = GameController::instance.get();
@@ -201,6 +205,11 @@ bool AutoplayBot::playShell() {
         releasePointer();
         // Give the screen a moment to show itself, as a person would.
         if (++m_shellWaitFrames < 30) return true;
+        // The claim is a locked choice: watch its rewarded ad when the bot still takes one.
+        if (wantsLockedChoice() && takeLockedChoice(u->claimBtnOBJ.get())) {
+            m_shellWaitFrames = 0;
+            return true;
+        }
         if (pressButton(u->tapToContineOBJ.get()) || pressButton(u->noThanksBtn.get())) m_shellWaitFrames = 0;
         return true;
     }

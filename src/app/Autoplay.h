@@ -31,6 +31,16 @@ private:
     void watchProgress();
     std::string stageName() const;
 
+    // Ads (AutoplayAds.cpp), as a person meets them: accepts the consent dialog, waits out a full-screen
+    // ad and presses its close control (a rewarded one only once it has paid), and keeps its hands off
+    // the game while the loading buffer is up. Returns true while it is busy with an ad.
+    bool playAds();
+    // Whether the bot still takes a locked choice (through a rewarded ad) in this level: one per level,
+    // only when ads are on and a rewarded ad is ready.
+    bool wantsLockedChoice() const;
+    // Asks for the rewarded ad behind a choice by pressing `lockedButton`; the choice counts as taken.
+    bool takeLockedChoice(cw::GameObject* lockedButton);
+
     // The two-dimensional wash level (Autoplay2D.cpp): its start screen, its 3D tool and its 2D water
     // gun, until its next button shows. Returns false when the scene is not one of its levels.
     bool play2DLevel();
@@ -64,4 +74,7 @@ private:
     const cw::GameObject* m_aim = nullptr;
     int m_aimFrames = 0;
     std::vector<const cw::GameObject*> m_skipped;
+    // Ads: the level count at the last locked choice taken, and frames waited on an ad's screen.
+    int m_lockedChoiceLevel = -1;
+    int m_adWaitFrames = 0;
 };

@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/Replay.h"
 #include "ads/AdsConfig.h"
+#include "ads/AdsManager.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -79,7 +80,9 @@ bool sceneExists(const std::string& name) {
 }
 
 std::string firstScene(cw::Engine& engine, const CommandLine& cl) {
+    // A scene asked for by name starts at once: no splash, and no ad facade unless configured.
     if (!cl.scene.empty()) return cl.scene;
+    if (engine.scenes().hasScene(SavedState::kSplashScene)) return SavedState::kSplashScene;
     if (engine.scenes().hasScene(SavedState::kMainMenuScene)) return SavedState::kMainMenuScene;
     return SavedState::sceneForLevelIndex(SavedState::levelIndex(engine.prefs()));
 }
@@ -186,6 +189,11 @@ int main(int argc, char** argv) {
     headlessServices.setClock(&engine.time().time);
     registerAllScenes(engine);
     const std::string start = firstScene(engine, cl);
+    if (!cl.scene.empty() && !AdsConfig::current().remoteConfigUrl.empty()) {
+        // A scene run with a remote configuration gets the ad facade the splash would have started.
+        auto* ads = engine.createObject("AdsManager")->addComponent<AdsManager>();
+        ads->Initialize_AdNetworks();
+    }
     if (!engine.scenes().loadSceneNow(start)) return fail("the scene \"" + start + "\" is not built yet");
 
     std::optional<AutoplayBot> bot;

@@ -5,11 +5,13 @@
 #include "platform/Physics2D.h"
 #include "platform/SceneManager.h"
 #include "scenes/MainMenu.h"
+#include "shell/SavedState.h"
 #include "sound/GameSounds.h"
 #include "tools/DragMyTool2D.h"
 
 void registerScenes(cw::Engine& engine) {
     sound::registerGameSounds(engine);
+    engine.scenes().registerScene(SavedState::kSplashScene, scenes::buildSplash);
     registerMainMenuScene(engine);
     engine.scenes().registerScene(scenes::kLevel1, scenes::buildLevel1);
     engine.scenes().registerScene(scenes::kLevel2D, scenes::buildLevel2D);

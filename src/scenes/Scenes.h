@@ -18,6 +18,9 @@ inline constexpr const char* kLevel2DTyres = "ZevOzad_Level1 (Tyres)";
 void buildLevel2D(cw::Engine& engine);
 void buildLevel2DTyres(cw::Engine& engine);
 
+// The first scene of a run: the ad facade, its start-up and the loading bar, then "MainMenu".
+void buildSplash(cw::Engine& engine);
+
 // Level 1: wash bay, ramp up, first water gun, soap, final water gun, ramp down, completion.
 void buildLevel1(cw::Engine& engine);
 

@@ -33,6 +33,7 @@ inline constexpr std::array<const char*, 7> kLevelScenes = {
     "ZevOzad_Level1 (New)", "ZevOzad_Level2", "ZevOzad_Level3", "ZevOzad_Level4",
     "ZevOzad_Level6",       "ZevOzad_Level5", "ZevOzad_Level7",
 };
+inline constexpr const char* kSplashScene = "Splash"; // the first scene of a run
 inline constexpr const char* kMainMenuScene = "MainMenu";
 inline constexpr const char* kTwoDimensionalWashScene = "ZevOzad_Level1";
 

@@ -1,10 +1,13 @@
 #include "shell/mainMenuScript_ZevOzad.h"
 
+#include "ads/AdsManager.h"
+
 bool mainMenuScript_ZevOzad::isComeFromMainMenu = false;
 
-// With an ad facade this would also push the interstitial timer forward; this build has none.
 void mainMenuScript_ZevOzad::onStart() {
     engine().services().setScreenSleepAllowed(false);
     engine().setTimeScale(1);
     isComeFromMainMenu = false;
+    // No interstitial for the first delay after the menu.
+    if (AdsManager* ads = AdsManager::Instance.get()) ads->ExtendInterstitialTime();
 }

@@ -176,9 +176,10 @@ int main() {
         start.clear();
     }
     if (start.empty())
-        start = engine.scenes().hasScene(SavedState::kMainMenuScene)
-                    ? SavedState::kMainMenuScene
-                    : SavedState::sceneForLevelIndex(engine.prefs().getInt(keys::kCurrentLevel));
+        start = engine.scenes().hasScene(SavedState::kSplashScene)     ? SavedState::kSplashScene
+                : engine.scenes().hasScene(SavedState::kMainMenuScene) ? SavedState::kMainMenuScene
+                                                                       : SavedState::sceneForLevelIndex(
+                                                                             engine.prefs().getInt(keys::kCurrentLevel));
     // The saved level may be one this build does not have yet: the player gets the first level rather
     // than an error.
     cw::pageSetStatus("startScene", start);
