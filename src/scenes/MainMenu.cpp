@@ -28,95 +28,12 @@ using namespace cw;
 
 namespace mainmenu {
 
-// --- building helpers --------------------------------------------------------------------------
-
-GameObject* rect(Engine& e, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size, Vec2 pivot) {
-    GameObject* o = e.createRect(name, parent);
-    o->setPivot(pivot);
-    o->setSizeDelta(size);
-    o->setAnchoredPosition(pos);
-    return o;
-}
-
-GameObject* fullScreen(Engine& e, GameObject* parent, const std::string& name) {
-    GameObject* o = e.createRect(name, parent);
-    o->stretchToParent();
-    return o;
-}
-
-Image* image(Engine& e, GameObject* parent, const std::string& name, const std::string& sprite, Vec2 pos,
-             Vec2 size, ImageType type) {
-    auto* img = rect(e, parent, name, pos, size)->addComponent<Image>();
-    img->sprite = sprite;
-    img->type = type;
-    return img;
-}
-
-Image* picture(Engine& e, GameObject* parent, const std::string& name, const std::string& sprite, Vec2 pos,
-               Vec2 size) {
-    Image* img = image(e, parent, name, sprite, pos, size);
-    img->raycastTarget = false;
-    return img;
-}
-
-Text* text(Engine& e, GameObject* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size,
-           float fontSize) {
-    auto* t = rect(e, parent, name, pos, size)->addComponent<Text>();
-    t->text = s;
-    t->fontSize = fontSize;
-    t->bold = true;
-    t->color = Color::white();
-    t->outline = kTextOutline;
-    return t;
-}
-
-Button* onClick(GameObject* o, std::function<void()> fn) {
-    auto* b = o->addComponent<Button>();
-    b->addListener(std::move(fn));
-    return b;
-}
+// --- building helpers (the shared ones are in scenes/SceneKit.h) ---------------------------------
 
 std::function<void()> call(CanvasRef c, void (dontDestroyCanvas::*m)()) {
     return [c, m] {
         if (c) (c.get()->*m)();
     };
-}
-
-Appear* pop(GameObject* o, float delay, float pulse, float duration) {
-    auto* a = o->addComponent<Appear>();
-    a->kind = Appear::Kind::Pop;
-    a->delay = delay;
-    a->pulse = pulse;
-    a->duration = duration;
-    return a;
-}
-
-Appear* slideIn(GameObject* o, Vec2 from, float delay, float duration) {
-    auto* a = o->addComponent<Appear>();
-    a->kind = Appear::Kind::Slide;
-    a->slideFrom = from;
-    a->delay = delay;
-    a->duration = duration;
-    return a;
-}
-
-AnimTrack track(std::string path, AnimProperty property, Curve curve) {
-    AnimTrack t;
-    t.path = std::move(path);
-    t.property = property;
-    t.curve = std::move(curve);
-    return t;
-}
-
-void addState(Animator* a, std::string name, float length, bool loop, std::vector<AnimTrack> tracks) {
-    auto c = std::make_shared<AnimClip>();
-    c->length = length;
-    c->loop = loop;
-    c->tracks = std::move(tracks);
-    AnimState s;
-    s.name = std::move(name);
-    s.clip = std::move(c);
-    a->addState(std::move(s));
 }
 
 ParticleSystem* sparkleBurst(Engine& e, GameObject* parent, int count, float speed) {
@@ -155,24 +72,24 @@ Panel makePanel(Engine& e, GameObject* parent, const std::string& name, Vec2 bod
     const Curve dimIn = Curve::linear({{0, 0}, {0.25f, kDimmerAlpha}});
     if (motion == Motion::Pop) {
         std::vector<AnimTrack> open = {
-            track("dimmer", AnimProperty::Alpha, dimIn),
-            track("body", AnimProperty::Scale,
+            trackAlong("dimmer", AnimProperty::Alpha, dimIn),
+            trackAlong("body", AnimProperty::Scale,
                   Curve::smooth({{0, 0.2f}, {0.22f, 1.07f}, {0.33f, 0.98f}, {0.42f, 1}}))};
         for (auto& t : openExtras)
             open.push_back(std::move(t));
         addState(p.animator, "PanelAnim_open", std::max(0.42f, openLength), false, std::move(open));
         addState(p.animator, closeState, 0.45f, false,
-                 {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, kDimmerAlpha}, {0.45f, 0}})),
-                  track("body", AnimProperty::Scale, Curve::smooth({{0, 1}, {0.1f, 1.06f}, {0.4f, 0}}))});
+                 {trackAlong("dimmer", AnimProperty::Alpha, Curve::linear({{0, kDimmerAlpha}, {0.45f, 0}})),
+                  trackAlong("body", AnimProperty::Scale, Curve::smooth({{0, 1}, {0.1f, 1.06f}, {0.4f, 0}}))});
     } else {
         const float away = bodyY - 1960;
         addState(p.animator, "PanelAnim_open", 0.5f, false,
-                 {track("dimmer", AnimProperty::Alpha, dimIn),
-                  track("body", AnimProperty::AnchoredY,
+                 {trackAlong("dimmer", AnimProperty::Alpha, dimIn),
+                  trackAlong("body", AnimProperty::AnchoredY,
                         Curve::smooth({{0, away}, {0.36f, bodyY + 36}, {0.5f, bodyY}}))});
         addState(p.animator, closeState, 0.6f, false,
-                 {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, kDimmerAlpha}, {0.6f, 0}})),
-                  track("body", AnimProperty::AnchoredY,
+                 {trackAlong("dimmer", AnimProperty::Alpha, Curve::linear({{0, kDimmerAlpha}, {0.6f, 0}})),
+                  trackAlong("body", AnimProperty::AnchoredY,
                         Curve::smooth({{0, bodyY}, {0.12f, bodyY + 36}, {0.6f, away}}))});
     }
     p.root->addComponent<PanelAppear>();

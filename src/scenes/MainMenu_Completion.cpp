@@ -23,7 +23,7 @@ void makeCompletionPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c, Ga
     dim->setAlpha(0.55f);
     auto* anim = root->addComponent<Animator>();
     addState(anim, "show", 0.3f, false,
-             {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0}, {0.3f, 0.55f}}))});
+             {trackAlong("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0}, {0.3f, 0.55f}}))});
     root->addComponent<PanelAppear>()->openState = "show";
 
     picture(e, root, "rays", "unlock_rays", {0, 400}, {900, 900})->setAlpha(0.7f);
@@ -60,7 +60,7 @@ void makeCompletionPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c, Ga
         line->fillAmount = 0;
         auto* draw = line->gameObject()->addComponent<Animator>();
         addState(draw, "draw", 0.6f, false,
-                 {track("", AnimProperty::FillAmount, Curve::linear({{0, 0}, {0.6f, 1}}))});
+                 {trackAlong("", AnimProperty::FillAmount, Curve::linear({{0, 0}, {0.6f, 1}}))});
         draw->setEnabled(false);
         slots[size_t(i)].green_line = line;
         slots[size_t(i)].green_line_anim = draw;

@@ -6,6 +6,7 @@
 #include "platform/Engine.h"
 #include "platform/Particles.h"
 #include "platform/ui/Ui.h"
+#include "scenes/SceneKit.h"
 #include "scenes/rigs/Rigs.h"
 #include "shell/Appear.h"
 #include "shell/dontDestroyCanvas.h"
@@ -17,32 +18,27 @@
 
 namespace mainmenu {
 
-// --- building helpers (MainMenu.cpp) -------------------------------------------------------------
+// --- building helpers (MainMenu.cpp; the shared ones in scenes/SceneKit.h) -------------------------------------------------------------
 
 inline const cw::Color kDimmer = cw::Color(0.02f, 0.09f, 0.16f, 1);
 inline const cw::Color kTextOutline = cw::Color::rgb(0x12344d);
 
-cw::GameObject* rect(cw::Engine& e, cw::GameObject* parent, const std::string& name, cw::Vec2 pos,
-                     cw::Vec2 size, cw::Vec2 pivot = {0.5f, 0.5f});
-cw::GameObject* fullScreen(cw::Engine& e, cw::GameObject* parent, const std::string& name);
-cw::Image* image(cw::Engine& e, cw::GameObject* parent, const std::string& name, const std::string& sprite,
-                 cw::Vec2 pos, cw::Vec2 size, cw::ImageType type = cw::ImageType::Simple);
-// Icons and decorations never take the pointer: the button under them does.
-cw::Image* picture(cw::Engine& e, cw::GameObject* parent, const std::string& name, const std::string& sprite,
-                   cw::Vec2 pos, cw::Vec2 size);
-cw::Text* text(cw::Engine& e, cw::GameObject* parent, const std::string& name, const std::string& s,
-               cw::Vec2 pos, cw::Vec2 size, float fontSize);
-cw::Button* onClick(cw::GameObject* o, std::function<void()> fn);
+// The shared scene-building helpers.
+using kit::fullScreen;
+using kit::image;
+using kit::onClick;
+using kit::picture;
+using kit::rect;
+using kit::text;
 
 using CanvasRef = cw::Ref<dontDestroyCanvas>;
 // A button action that calls `m` on the canvas while it lives.
 std::function<void()> call(CanvasRef c, void (dontDestroyCanvas::*m)());
 
-Appear* pop(cw::GameObject* o, float delay = 0, float pulse = 0, float duration = 0.4f);
-Appear* slideIn(cw::GameObject* o, cw::Vec2 from, float delay = 0, float duration = 0.45f);
-
-cw::AnimTrack track(std::string path, cw::AnimProperty property, cw::Curve curve);
-void addState(cw::Animator* a, std::string name, float length, bool loop, std::vector<cw::AnimTrack> tracks);
+using kit::addState;
+using kit::pop;
+using kit::slideIn;
+using kit::trackAlong;
 
 // An emitter of one-off sparkle bursts (stopped until played).
 cw::ParticleSystem* sparkleBurst(cw::Engine& e, cw::GameObject* parent, int count, float speed);

@@ -204,7 +204,7 @@ void makeRatePanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
 void makeExitPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     CanvasRef cref(&c);
     Panel p = makePanel(e, canvas, "exitPanel", {760, 800}, 0, Motion::Pop, "PanelAnim_close",
-                        {track("body/exitButtons", AnimProperty::Alpha,
+                        {trackAlong("body/exitButtons", AnimProperty::Alpha,
                                Curve::linear({{0, 0.45f}, {0.95f, 0.45f}, {1.0f, 1}}))},
                         1.0f);
     c.exitPanel = p.animator;

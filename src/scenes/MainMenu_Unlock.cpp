@@ -26,7 +26,7 @@ void makeUnlockScreen(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     GameObject* content = rect(e, root, "content", {0, 120}, {1000, 1000});
     Image* rays = picture(e, content, "rays", "unlock_rays", {0, 0}, {1000, 1000});
     auto* spin = rays->gameObject()->addComponent<Animator>();
-    addState(spin, "spin", 16, true, {track("", AnimProperty::EulerZ, Curve::linear({{0, 0}, {16, -360}}))});
+    addState(spin, "spin", 16, true, {trackAlong("", AnimProperty::EulerZ, Curve::linear({{0, 0}, {16, -360}}))});
     for (int i = 0; i < 7; ++i) {
         GameObject* present = rect(e, content, "unlock_" + std::to_string(i), {0, 40}, {460, 460});
         pop(picture(e, present, "item", kItems[size_t(i)], {0, 0}, {440, 440})->gameObject(), 0.2f, 0.03f,
@@ -81,15 +81,15 @@ void makeUnlockScreen(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     auto* anim = root->addComponent<Animator>();
     anim->entryState = "unlock_open";
     addState(anim, "unlock_open", 0.5f, false,
-             {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0}, {0.25f, 0.82f}})),
-              track("content", AnimProperty::Scale,
+             {trackAlong("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0}, {0.25f, 0.82f}})),
+              trackAlong("content", AnimProperty::Scale,
                     Curve::smooth({{0, 0.2f}, {0.3f, 1.06f}, {0.42f, 0.98f}, {0.5f, 1}}))});
     const Curve off = Curve::step({{0, 0}});
     addState(anim, "close_unlockingScreenAnim", 0.5f, false,
-             {track("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0.82f}, {0.5f, 0}})),
-              track("content", AnimProperty::Scale, Curve::smooth({{0, 1}, {0.12f, 1.06f}, {0.45f, 0}})),
-              track("tapToContinue", AnimProperty::Active, off), track("claimBtn", AnimProperty::Active, off),
-              track("noThanksBtn", AnimProperty::Active, off)});
+             {trackAlong("dimmer", AnimProperty::Alpha, Curve::linear({{0, 0.82f}, {0.5f, 0}})),
+              trackAlong("content", AnimProperty::Scale, Curve::smooth({{0, 1}, {0.12f, 1.06f}, {0.45f, 0}})),
+              trackAlong("tapToContinue", AnimProperty::Active, off), trackAlong("claimBtn", AnimProperty::Active, off),
+              trackAlong("noThanksBtn", AnimProperty::Active, off)});
     root->addComponent<PanelAppear>()->openState = "unlock_open";
     screen->unlockingScreen = anim;
 

@@ -39,6 +39,11 @@ Image* image(Engine& e, GameObject* parent, const std::string& name, const std::
     return img;
 }
 
+Image* image(Engine& e, GameObject* parent, const std::string& name, const std::string& spriteName, Vec2 pos,
+             Vec2 size, ImageType type) {
+    return image(e, parent, name, spriteName, pos, size, {0.5f, 0.5f}, type);
+}
+
 Image* picture(Engine& e, GameObject* parent, const std::string& name, const std::string& spriteName, Vec2 pos,
                Vec2 size) {
     Image* img = image(e, parent, name, spriteName, pos, size);

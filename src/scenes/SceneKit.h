@@ -29,6 +29,8 @@ cw::SpriteRenderer* sprite(cw::Engine& e, cw::GameObject* parent, const std::str
 cw::Image* image(cw::Engine& e, cw::GameObject* parent, const std::string& name, const std::string& spriteName,
                  cw::Vec2 pos, cw::Vec2 size, cw::Vec2 pivot = {0.5f, 0.5f},
                  cw::ImageType type = cw::ImageType::Simple);
+cw::Image* image(cw::Engine& e, cw::GameObject* parent, const std::string& name, const std::string& spriteName,
+                 cw::Vec2 pos, cw::Vec2 size, cw::ImageType type);
 // An image that never takes the pointer (icons and decorations: the button under them does).
 cw::Image* picture(cw::Engine& e, cw::GameObject* parent, const std::string& name, const std::string& spriteName,
                    cw::Vec2 pos, cw::Vec2 size);

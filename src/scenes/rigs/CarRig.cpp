@@ -16,17 +16,6 @@ namespace rigs {
 
 namespace {
 
-// Even-odd rule; `poly` in any winding.
-bool pointInPolygon(const std::vector<Vec2>& poly, Vec2 p) {
-    bool in = false;
-    const size_t n = poly.size();
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Vec2 a = poly[i], b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
-    }
-    return in;
-}
-
 // Fraction of a cell's area inside the outline, sampled on a 5 x 5 lattice.
 float coverage(const std::vector<Vec2>& poly, Vec2 centre, Vec2 size) {
     int in = 0;
