@@ -75,6 +75,8 @@ target_compile_definitions(cw_backend_gl PRIVATE CW_GL_ASSETS_DIR="/assets")
 target_link_libraries(cw_backend_gl PUBLIC cw_platform)
 
 file(GLOB CW_WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/backend/web/*.cpp)
+# The art description reader is shared with the native back-ends.
+list(APPEND CW_WEB_SOURCES ${PROJECT_SOURCE_DIR}/src/platform/backend/common/SpriteCatalogFile.cpp)
 add_library(cw_backend_web STATIC ${CW_WEB_SOURCES})
 cw_target(cw_backend_web)
 target_link_libraries(cw_backend_web PUBLIC cw_platform cw_backend_gl)

@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
 #include "platform/backend/common/CurlHttpClient.h"
+#include "platform/backend/common/SpriteCatalogFile.h"
 #include "platform/backend/common/SqlitePreferences.h"
 #include "platform/backend/headless/HeadlessServices.h"
 #include "scenes/RenderTest.h"
@@ -187,6 +188,13 @@ int main(int argc, char** argv) {
     cw::CurlHttpClient http(engine.dispatcher()); // destroyed before the engine and its dispatcher
     engine.setHttp(&http);
     headlessServices.setClock(&engine.time().time);
+    // The art's sizes, anchors and outlines, which the scenes are laid out by.
+    {
+        const char* env = std::getenv("CW_ASSETS_DIR");
+        std::string error;
+        if (!cw::loadSpriteCatalog(env && *env ? env : CW_ASSETS_DIR, engine.sprites(), &error))
+            cw::logError("the art description is missing: " + error);
+    }
     registerAllScenes(engine);
     const std::string start = firstScene(engine, cl);
     if (!cl.scene.empty() && !AdsConfig::current().remoteConfigUrl.empty()) {

@@ -16,6 +16,7 @@
 //  12. render (the back-end draws after step returns)
 // Any callback may create, destroy, activate or deactivate anything: each phase works on a snapshot and
 // re-checks liveness, and destruction only happens in phase 10.
+#include "platform/SpriteCatalog.h"
 #include "platform/Dispatcher.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -122,6 +123,9 @@ public:
     SceneManager& scenes() { return *m_scenes; }
     UiSystem& ui() { return *m_ui; }
     Camera& camera() { return *m_camera; }
+    // The art's sizes, anchors and outlines (filled by the back-end before the first scene builds).
+    SpriteCatalog& sprites() { return m_sprites; }
+    const SpriteCatalog& sprites() const { return m_sprites; }
 
     // Routines are started and stopped through their owning behaviour.
     size_t routineCount() const { return m_routines.size(); }
@@ -183,6 +187,7 @@ private:
     std::unique_ptr<SceneManager> m_scenes;
     std::unique_ptr<UiSystem> m_ui;
     std::unique_ptr<Camera> m_camera;
+    SpriteCatalog m_sprites;
 
     std::vector<GameObject*> m_roots;
     size_t m_objectCount = 0;

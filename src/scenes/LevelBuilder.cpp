@@ -94,6 +94,9 @@ GameObject* Level::dragHint(Vec2 from, Vec2 to) {
 Level build(Engine& e, const LevelDesc& desc, const std::function<void(Level&)>& addTools) {
     Level L{e};
     L.look = desc.look;
+    // The car's own anchors from its art, where its SVG gives them.
+    if (auto w = e.sprites().anchor(L.look.body, "wheel_right")) L.look.wheelOffset = *w;
+    if (auto x = e.sprites().anchor(L.look.body, "exhaust")) L.look.exhaust = *x;
 
     // The director and its settings.
     GameObject* directorObj = e.createObject("GameController");

@@ -200,6 +200,8 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
             p.pivot = s.pivot;
             p.border = s.border;
             p.ppu = s.ppu;
+            p.anchors = s.anchors;
+            p.outline = s.outline;
             atlas.sprites.push_back(std::move(p));
         }
         atlas.pages.push_back(std::move(page));
@@ -228,6 +230,8 @@ nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
             {"border", {s.border[0], s.border[1], s.border[2], s.border[3]}},
             {"ppu", s.ppu},
         };
+        if (!s.anchors.is_null()) sprites[s.name]["anchors"] = s.anchors;
+        if (!s.outline.is_null()) sprites[s.name]["outline"] = s.outline;
     }
     return {{"pages", pages}, {"sprites", sprites}};
 }

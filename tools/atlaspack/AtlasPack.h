@@ -36,6 +36,10 @@ struct AtlasSpriteInput {
     std::array<double, 2> pivot{0.5, 0.5};
     std::array<int, 4> border{0, 0, 0, 0}; // page pixels: left, bottom, right, top
     double ppu = 1.0;
+    // Named points and the outline from the SVG, canvas units from the pivot, y up; carried through to
+    // the description as they are.
+    nlohmann::json anchors; // {name: [x, y]} or null
+    nlohmann::json outline; // [[x, y], ...] or null
 };
 
 struct AtlasPlacement {
@@ -48,6 +52,8 @@ struct AtlasPlacement {
     std::array<double, 2> pivot{0.5, 0.5};
     std::array<int, 4> border{0, 0, 0, 0};
     double ppu = 1.0;
+    nlohmann::json anchors;
+    nlohmann::json outline;
 };
 
 struct AtlasOptions {
@@ -74,7 +80,7 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
 // that filtering at a sprite's soft edge blends towards its own colour instead of black.
 void bleedTransparentColour(AtlasImage& image);
 
-// The atlas description: {"pages":[...],"sprites":{name:{page,x,y,w,h,pivot,border,ppu}}}.
+// The atlas description: {"pages":[...],"sprites":{name:{page,x,y,w,h,pivot,border,ppu[,anchors][,outline]}}}.
 // Page file names are "<name>_<index>.png".
 nlohmann::json atlasJson(const Atlas& atlas, const std::string& name);
 

@@ -4,7 +4,8 @@
 //
 // Writes DIR/NAME_0.png, NAME_1.png, ... and DIR/NAME.json (format in AtlasPack.h). The sprite name
 // is the input's file stem. An optional sidecar next to an input, "<stem>.meta.json", holds
-// {"pivot":[px,py],"border":[l,b,r,t],"ppu":z} with the border in canvas units; without one the
+// {"pivot":[px,py],"border":[l,b,r,t],"ppu":z[,"anchors":{name:[x,y]}][,"outline":[[x,y],...]]} with the
+// border, anchors and outline in canvas units; without one the
 // sprite gets pivot (0.5, 0.5), no border and ppu = --scale (default 1).
 // Exit status: 0 done, 1 bad input (message on stderr), 2 bad command line.
 #include "AtlasPack.h"
@@ -95,6 +96,8 @@ void applySidecar(const fs::path& png, cw::AtlasSpriteInput& sprite) {
     nlohmann::json j;
     try {
         in >> j;
+        if (j.contains("anchors")) sprite.anchors = j.at("anchors");
+        if (j.contains("outline")) sprite.outline = j.at("outline");
         if (j.contains("ppu"))
             sprite.ppu = j.at("ppu").get<double>();
         if (j.contains("pivot")) {

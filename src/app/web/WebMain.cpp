@@ -14,6 +14,7 @@
 // window.carwash.preferenceInt(key) an integer preference as the game reads it, window.carwash.gameTime() the
 // game clock in seconds.
 #include "app/Autoplay.h"
+#include "platform/backend/common/SpriteCatalogFile.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -166,6 +167,9 @@ int main() {
     cfg.audioOutput = true;
     g.engine = std::make_unique<cw::Engine>(cfg);
     cw::Engine& engine = *g.engine;
+    // The art's sizes, anchors and outlines, which the scenes are laid out by (the page's data holds it).
+    if (std::string error; !cw::loadSpriteCatalog("/assets", engine.sprites(), &error))
+        cw::logError("the art description is missing: " + error);
     registerScenes(engine);
     AnalyticsManager::addListener(
         [](const AnalyticsEvent& e) { cw::pagePostEvent(AnalyticsManager::toJsonLine(e)); });

@@ -3,6 +3,7 @@
 // its wheels at (+-254, -105) from the body pivot.
 #include "scenes/rigs/CarRig.h"
 
+#include "platform/Log.h"
 #include "scenes/SceneKit.h"
 
 #include <algorithm>
@@ -65,38 +66,12 @@ Ramp makeRamp(Engine& e, GameObject* playfield, bool startDown) {
     return r;
 }
 
-const std::vector<Vec2>& sedanOutline() {
-    // Traced from the body mask: rear bumper, trunk, rear pillar curve, roof, windscreen, hood, nose,
-    // then the sill from the front back with both wheel wells (radius 106 about (+-254, -122)) cut out.
-    static const std::vector<Vec2> outline = [] {
-        std::vector<Vec2> p = {{-380, -122}, {-408, -92}, {-406, -10}, {-372, 30}, {-270, 42}};
-        const Vec2 p0{-270, 42}, c1{-230, 80}, c2{-200, 130}, p3{-150, 138};
-        for (int i = 1; i <= 8; ++i) {
-            const float t = float(i) / 8, u = 1 - t;
-            p.push_back(p0 * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) + p3 * (t * t * t));
-        }
-        for (Vec2 q :
-             {Vec2{35, 140}, Vec2{60, 136}, Vec2{75, 125}, Vec2{155, 42}, Vec2{185, 32}, Vec2{220, 28},
-              Vec2{350, 18}, Vec2{395, 2}, Vec2{406, -20}, Vec2{412, -80}, Vec2{405, -112}, Vec2{380, -122}})
-            p.push_back(q);
-        auto well = [&p](float cx) {
-            p.push_back({cx + 106, -122});
-            for (int i = 1; i < 12; ++i) {
-                const float a = kPi * float(i) / 12;
-                p.push_back({cx + 106 * std::cos(a), -122 + 106 * std::sin(a)});
-            }
-            p.push_back({cx - 106, -122});
-        };
-        well(254);
-        well(-254);
-        return p;
-    }();
-    return outline;
-}
-
 Car makeCar(Engine& e, GameObject* parent, const CarLook& look, float startX) {
     Car c;
-    c.outline = look.outline.empty() ? sedanOutline() : look.outline;
+    // The silhouette comes from the art: the mask sprite's outline, unless the level gives its own.
+    c.outline = look.outline.empty() ? e.sprites().outline(look.mask) : look.outline;
+    if (c.outline.size() < 3)
+        logError("car rig: \"" + look.mask + "\" has no outline (data-outline in its SVG) and the look gives none");
     c.carObj_parent = rect(e, parent, "carObj_parent", {0, 0}, {1080, 400});
     c.carObj = rect(e, c.carObj_parent, "carObj", {startX, kCarPivot.y}, look.bodySize);
     // Tyre bottoms sit 199 below the body pivot; the shadow's centre 16 above them.

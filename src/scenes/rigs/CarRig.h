@@ -52,11 +52,10 @@ struct CarLook {
     cw::Vec2 wheelOffset{254, -105}; // right wheel centre from the body pivot; the left one mirrors it
     float wheelSize = 196;
     cw::Vec2 exhaust{-400, -115};
-    std::vector<cw::Vec2> outline; // empty: the Level 1 sedan's outline
+    // Empty: the mask sprite's outline from the art (its SVG's data-outline).
+    std::vector<cw::Vec2> outline;
 };
 
-// The Level 1 sedan's outline (body + glass + mirror, wheel wells cut out), body-local canvas units.
-const std::vector<cw::Vec2>& sedanOutline();
 
 struct Car {
     cw::GameObject* carObj_parent = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/tween/Tweens.h"
+#include "platform/Log.h"
 #include "scenes/SceneKit.h"
 #include "scenes/rigs/Presets.h"
 
@@ -62,7 +63,6 @@ namespace tools {
 ToolDef waterGun(Prefab stamp) {
     ToolDef d;
     d.sprite = "tool_water_gun";
-    d.tip = {-44.1f, 207.4f};
     d.soundClip = "water_jet";
     d.jet = presets::kWaterJet;
     d.splash = presets::kWaterSplash;
@@ -74,7 +74,6 @@ ToolDef waterGun(Prefab stamp) {
 ToolDef soapGun() {
     ToolDef d;
     d.sprite = "tool_soap_gun";
-    d.tip = {-45.3f, 213.2f};
     d.soundClip = "soap_foam";
     d.jet = presets::kFoamJet;
     d.splash = presets::kFoamSplash;
@@ -118,7 +117,9 @@ DragMyTool2D* makeDragTool(Engine& e, GameObject* parent, GameController* direct
     // Under the canvas root the tool's local units are canvas units.
     kit::sprite(e, o, "body", def.sprite, {0, 0}, def.spriteSize, order::kTool);
     GameObject* tip = e.createObject("raycastPoint", o);
-    tip->setLocalPosition(Vec3{def.tip, 0});
+    const std::optional<Vec2> tipAt = def.tip ? def.tip : e.sprites().anchor(def.sprite, "tip");
+    if (!tipAt) logError("tool rig: \"" + def.sprite + "\" has no \"tip\" anchor (data-anchors in its SVG)");
+    tip->setLocalPosition(Vec3{tipAt.value_or(Vec2{}), 0});
     tool->raycastPoint = tip;
     tool->toolParticles = kit::emitter(e, tip, "toolParticles", {0, 0}, def.jet);
     ParticleSystem* splash = kit::emitter(e, tip, "hitParticles", {0, 0}, def.splash);

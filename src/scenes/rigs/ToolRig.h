@@ -9,6 +9,7 @@
 #include "scenes/rigs/Layout.h"
 #include "tools/DragMyTool2D.h"
 
+#include <optional>
 #include <string>
 
 namespace rigs {
@@ -29,7 +30,8 @@ cw::Prefab foamStamp();
 struct ToolDef {
     std::string sprite = "tool_water_gun";
     cw::Vec2 spriteSize{240, 440}; // canvas units
-    cw::Vec2 tip{};                // working tip from the sprite's centre, canvas units
+    // The working tip from the sprite's centre, canvas units; unset: the sprite's "tip" anchor from the art.
+    std::optional<cw::Vec2> tip;
     cw::Vec2 startWorld{world::kToolX, world::kToolAwayY}; // where it waits off screen, world units
     std::string soundClip;         // the loop it plays while pressed
     float soundFadeLimit = 0.8f;   // the loop's volume while working (it fades in and out)

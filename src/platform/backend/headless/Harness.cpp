@@ -1,5 +1,7 @@
 #include "platform/backend/headless/Harness.h"
 
+#include "platform/backend/common/SpriteCatalogFile.h"
+
 #include "platform/Camera.h"
 
 namespace cw {
@@ -17,6 +19,15 @@ Harness::Harness(Options options) : m_opts(std::move(options)) {
     m_engine->input().setScreenSize(m_opts.screen);
     m_engine->camera().setScreenSize(m_opts.screen);
     m_services.setClock(&m_engine->time().time);
+    // The art's sizes, anchors and outlines, as the game has them (the build's assets folder).
+    std::string dir = m_opts.assetsDir;
+#ifdef CW_DEFAULT_ASSETS_DIR
+    if (dir.empty()) dir = CW_DEFAULT_ASSETS_DIR;
+#endif
+    if (!dir.empty()) {
+        std::string error;
+        if (!loadSpriteCatalog(dir, m_engine->sprites(), &error)) m_log.push_back({LogLevel::Warning, error});
+    }
 }
 
 Harness::~Harness() {

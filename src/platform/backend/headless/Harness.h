@@ -18,6 +18,7 @@ public:
         Vec2 screen{1080, 1920};
         uint64_t seed = 0x5eed;
         std::unique_ptr<Preferences> preferences; // default: an in-memory store
+        std::string assetsDir; // the art description's folder; default: the build's assets folder
     };
     Harness();
     explicit Harness(Options options);
