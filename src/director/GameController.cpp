@@ -61,6 +61,8 @@ GameController::GameController() {
     expose("stopSoapDripping_startWaterDripping", &GameController::stopSoapDripping_startWaterDripping);
     expose("bottomWaterHozeDone_NowStart_Dryer", &GameController::bottomWaterHozeDone_NowStart_Dryer);
     expose("nextBtnFun_level5", &GameController::nextBtnFun_level5);
+    expose("showRimsPanel", &GameController::showRimsPanel);
+    expose("changeRightTyre", &GameController::changeRightTyre);
 }
 
 GameController::~GameController() = default;
@@ -69,6 +71,7 @@ GameController::~GameController() = default;
 
 void GameController::onAwake() {
     if (!instance) instance = this;
+    registerRewardCallbacks();
 }
 
 void GameController::onDestroy() {

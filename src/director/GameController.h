@@ -8,6 +8,8 @@
 //   WashingStages.cpp    washing stages and the drive-off
 //   AirPumpStage.cpp     the air pump of Levels 5 and 7
 //   AutoWashStages.cpp   Level 5's hoses, rollers and dryer
+
+//   Choices.cpp          customisation choices (the rims) and the reward callbacks of locked options
 //   RequiredReferences.cpp  the references each level's scene must provide
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -19,6 +21,7 @@
 #include "platform/tween/TweenAnimation.h"
 #include "platform/ui/Ui.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +262,18 @@ public:
     void stopSoapDripping_startWaterDripping();
     void bottomWaterHozeDone_NowStart_Dryer();
 
+    // --- choices ---
+    void showRimsPanel();
+    void AllItemsFun();
+    void rimsChangingFun(Ref<cw::Image> rimeImg);
+    void changeRightTyre();
+    void disbaleObjectsBeforeRimsChange_FUN();
+    void enableRimsBtns();
+    void disbleRimsBtns();
+    void disableAllRimsSelection();
+    // Reward callbacks, run by the canvas's reward dispatch.
+    void CallBackForRimsChanging();
+
     // --- scene check ---
     // 1 .. 7 from the Level_<n> flags; 0 when none is set.
     int levelNumber() const;
@@ -286,5 +301,7 @@ private:
     void fadeIn();
     cw::Routine spinUpTyres();
     void selectRow(int row);
+    void registerRewardCallbacks();
+    void rimFlourish(cw::GameObject* tyreImage, const std::string& sprite, std::function<void()> then);
     bool toolLive(const Ref<DragMyTool2D>& tool) const;
 };

@@ -122,7 +122,9 @@ void dontDestroyCanvas::callBack_rewardedVideo() {
     for (const std::string& key : rewardKeys()) {
         if (rewardedString != key) continue;
         if (key.rfind("water_variation_", 0) == 0) {
-            if (DragMyTool2D::instance) DragMyTool2D::instance->CallBackFun_waterVariations();
+            // The gun that asked, not the last drag tool made (`DragMyTool2D::instance`): that may be
+            // another tool, whose jet buttons are not the ones pressed.
+            if (DragMyTool2D* gun = DragMyTool2D::toolWaitingForReward()) gun->CallBackFun_waterVariations();
         } else if (key == "rewardedVideoForClaimBtn") {
             if (unlockingScreenScript* u = unlockingScreen()) u->CallBack_ClaimBtnFun();
         } else if (auto it = registry().find(key); it != registry().end() && it->second.owner) {

@@ -156,6 +156,11 @@ public:
     void showLoadingBuffer_InGame_ForTimerAds();
     void showDummyAd_inter();
     void showDummyAd_rew();
+    // The reward of a rewarded ad (the ad facade runs it on the main thread when the player has earned
+    // it): matches `rewardedString` against the keys of the game's locked choices in a fixed order, runs
+    // the waiting callback when its target still exists, then clears the key. A key that matches nothing
+    // is left in place.
+    void callBack_rewardedVideo();
 
     // The reward dispatch's table of keys, in match order.
     static const std::vector<std::string>& rewardKeys();
@@ -194,7 +199,6 @@ private:
     void exit_yes_no_btn_canvasGroupFun();
     void closeRateUsPanel();
     void closeDummyLoadingPanel();
-    void callBack_rewardedVideo();
     // The scheme stored by the A/B switch: 1 fixed, 2 timer, anything else undecided.
     int adScheme() const;
     void showBufferNow();

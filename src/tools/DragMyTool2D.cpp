@@ -16,6 +16,7 @@
 using namespace cw;
 
 Ref<DragMyTool2D> DragMyTool2D::instance;
+Ref<DragMyTool2D> DragMyTool2D::s_waitingForReward;
 
 namespace {
 
@@ -28,8 +29,6 @@ enum NotBuiltBits : unsigned {
     kRemoveTheSticker = 1u << 0,
     kDisableTheScrapperTool = 1u << 1,
     kUpdatedProgressForHeatGun = 1u << 2,
-    kVariationLock = 1u << 3,
-    kVariationUnlock = 1u << 4,
 };
 
 } // namespace
@@ -190,14 +189,6 @@ void DragMyTool2D::directorUpdatedProgressForHeatGun(const std::string&, float, 
     notBuiltYet(kUpdatedProgressForHeatGun, "GameController::updatedProgressForHeatGun");
 }
 
-bool DragMyTool2D::waitForAdIfVariationLocked(int) {
-    notBuiltYet(kVariationLock, "rewarded lock of the water-gun variations");
-    return false;
-}
-
-void DragMyTool2D::unlockWaitingVariation() {
-    notBuiltYet(kVariationUnlock, "unlock of a rewarded water-gun variation");
-}
 // --- helpers -----------------------------------------------------------------------------------
 
 // The camera is orthographic: `depth` is carried through as the world z, the mapping ignores it.

@@ -51,6 +51,10 @@ public:
     std::string tool_name; // name used in analytics events
     // The drag tool most recently created (each tool of a level overwrites it).
     static cw::Ref<DragMyTool2D> instance;
+    // The water gun whose locked jet is waiting for a rewarded ad (null when none is, or it is gone). The
+    // canvas's reward dispatch finishes the pick on this gun, not on `instance`: the last tool created
+    // need not be the gun that asked, and its `waterVariation` would be another gun's button or none.
+    static DragMyTool2D* toolWaitingForReward() { return s_waitingForReward.get(); }
 
     // World-space box of free dragging (world units).
     float min_clamp_x_value = -2.2f;
@@ -193,6 +197,8 @@ private:
     // Tool-switch slide and water-gun variations (DragMyTool2D_WaterGun.cpp).
     void switchingToolFun();
     void pickVariation(int row, ObjRef highlight);
+    // A locked jet with the canvas present: asks for the rewarded ad and answers true (the pick waits).
+    bool waitForAdIfVariationLocked(int row);
     void disableAllParticleVariations();
 
     // Tap mode, the hammer (DragMyTool2D_Tap.cpp).
@@ -207,19 +213,18 @@ private:
     void shakeStickerToRemove();
 
     // Hand-offs to parts of the game that are not in the tree yet (DragMyTool2D.cpp): the director's
-    // repair-stage operations and the rewarded lock of a jet button. Each logs "not built yet" once and
-    // does nothing else; a jet reads as unlocked.
+    // repair-stage operations. Each logs "not built yet" once and does nothing else.
     void directorRemoveTheSticker();
     void directorDisableTheScrapperTool(float afterSeconds);
     void directorUpdatedProgressForHeatGun(const std::string& taskName, float moveTowardsValue,
                                            bool isFirstAttempt);
-    bool waitForAdIfVariationLocked(int row);
-    void unlockWaitingVariation();
     void notBuiltYet(unsigned bit, const char* what);
 
     // Helpers the units share (DragMyTool2D.cpp).
     cw::Vec3 pointerWorld(cw::Vec2 screen, float depth) const;
     float sampleFraction(cw::Animator& anim);
 
+    static cw::Ref<DragMyTool2D> s_waitingForReward;
+    bool m_restricted = false;     // the director's restriction was seen last frame (the press ended)
     unsigned m_notBuiltLogged = 0; // bits of notBuiltYet already logged
 };

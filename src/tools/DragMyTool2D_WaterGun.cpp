@@ -3,6 +3,7 @@
 #include "tools/DragMyTool2D.h"
 
 #include "director/GameController.h"
+#include "director/rewardedVideoItem.h"
 #include "platform/tween/Tweens.h"
 #include "shell/dontDestroyCanvas.h"
 
@@ -69,7 +70,7 @@ void DragMyTool2D::pickVariation(int row, ObjRef highlight) {
     if (dontDestroyCanvas* c = dontDestroyCanvas::get()) c->playClickSound();
     waterVariation = highlight->parent();
     waterVariation_highliter = highlight;
-    if (dontDestroyCanvas::get() && waitForAdIfVariationLocked(row)) return;
+    if (waitForAdIfVariationLocked(row)) return;
 
     disableAllParticleVariations();
     const VariationRow& v = kVariations[row];
@@ -95,10 +96,20 @@ void DragMyTool2D::disableAllParticleVariations() {
         if (h) h->setActive(false);
 }
 
+bool DragMyTool2D::waitForAdIfVariationLocked(int row) {
+    if (!rewardedVideoItem::lockedOn(waterVariation.get())) return false;
+    s_waitingForReward = this;
+    rewardedVideoItem::askForReward(kVariations[row].rewardedKey,
+                                    {tool_name, "water_variation_panel", waterVariation->name() + "_rewardedVideo"});
+    return true;
+}
+
+// Runs while the canvas still holds the key: the key says which jet was asked for.
 void DragMyTool2D::CallBackFun_waterVariations() {
-    unlockWaitingVariation();
-    dontDestroyCanvas* c = dontDestroyCanvas::get();
-    if (!c) return;
+    if (s_waitingForReward.get() == this) s_waitingForReward.reset();
+    if (waterVariation)
+        if (auto* lock = waterVariation->getComponent<rewardedVideoItem>()) lock->unlockedMyItemFun();
     for (int row = 0; row < 3; ++row)
-        if (c->rewardedString == kVariations[row].rewardedKey) pickVariation(row, waterVariation_highliter);
+        if (dontDestroyCanvas::rewardedString == kVariations[row].rewardedKey)
+            pickVariation(row, waterVariation_highliter);
 }
