@@ -202,6 +202,33 @@ TEST_F(DirectorFixture, WheelsSpinUpToMinusSixInTwoSecondsAndStopWithTheDriveOff
     EXPECT_FLOAT_EQ(g->tyre_1->carTyreSpeed, -2);
 }
 
+// The lift used to wait for the ramp sound: a scene without one stalled on the raised ramp.
+TEST_F(DirectorFixture, TheRampLiftsAndTheLevelGoesOnWithoutTheRampSound) {
+    Engine& e = h.engine();
+    g->Level_1 = true;
+    g->carObj = e.createRect("car");
+    g->CarRamp = e.createRect("ramp");
+    g->CarRamp->setAnchoredPosition({0, -100, 0});
+    g->cleaningOptions = e.createRect("panel")->addComponent<Animator>();
+    g->cleaningOptions->gameObject()->setActive(false);
+    g->moveTheCarIntoScene();
+    h.advance(3);
+    EXPECT_FLOAT_EQ(g->CarRamp->anchoredPosition().y, 0);
+    EXPECT_TRUE(g->cleaningOptions->gameObject()->activeSelf());
+}
+
+// Level 6's soap exit used to skip the second task panel along with the canvas's calls.
+TEST_F(DirectorFixture, Level6SoapExitShowsTheSecondPanelWithoutTheCanvas) {
+    g->Level_6 = true;
+    g->tasksFillers = {bar, bar, bar, bar};
+    g->soapTool = makeTool("soapTool");
+    g->cleaningOptions_2nd = h.engine().createRect("cleaningOptions_2nd")->addComponent<Animator>();
+    g->cleaningOptions_2nd->gameObject()->setActive(false);
+    g->stopSoapToolFunctionality_startWashing();
+    h.advance(0.6f);
+    EXPECT_TRUE(g->cleaningOptions_2nd->gameObject()->activeSelf());
+}
+
 TEST_F(DirectorFixture, ASecondDirectorDoesNotReplaceTheFirst) {
     EXPECT_EQ(GameController::instance.get(), g);
     GameObject* other = h.engine().createObject("second");

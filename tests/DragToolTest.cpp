@@ -459,6 +459,33 @@ TEST(DragToolFeedback, FadeSoundFadesInAndOutAndKeepsPlaying) {
     EXPECT_TRUE(s->isPlaying());
 }
 
+// A task completing under a held pointer: the director restricts dragging every frame from then on.
+// The loop used to stay at full volume (each restricted frame restarted its fade) and the contact splash
+// kept emitting (only the no-contact steps stopped it).
+TEST(DragToolFeedback, TaskCompletingMidDragFadesTheLoopOnceAndStopsTheSplash) {
+    Level lv;
+    auto* s = lv.tool->gameObject()->addComponent<AudioSource>();
+    s->clip = "water_jet";
+    s->loop = true;
+    s->setVolume(0);
+    lv.tool->toolSound = s;
+    lv.tool->isSoundWithFadeEffect = true;
+    lv.tool->fadeEffect_limit = 0.8f;
+    auto* splash = lv.h.engine().createObject("splash")->addComponent<ParticleSystem>();
+    lv.tool->waterHitParticle = {splash};
+    lv.pressAtTool();
+    lv.tipTo({0.5f, -1}); // on the car body, off the progress cells
+    lv.h.advance(0.6f);
+    ASSERT_NEAR(s->volume(), 0.8f, 1e-4f);
+    ASSERT_TRUE(splash->emissionEnabled());
+
+    lv.gc->restrict2DDragMovement = true; // the task completed; the pointer is still held
+    lv.h.advance(0.6f);
+    EXPECT_NEAR(s->volume(), 0, 1e-4f);
+    EXPECT_FALSE(splash->emissionEnabled());
+    EXPECT_FALSE(lv.tool->isDragging);
+}
+
 TEST(DragToolFeedback, PressReleaseStatesAndTheReleaseStateRunsOnWhileRestricted) {
     Level lv;
     auto* anim = lv.tool->gameObject()->addComponent<Animator>();

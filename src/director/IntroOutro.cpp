@@ -21,6 +21,10 @@ namespace {
 void setSpinnerEnabled(const Ref<carTyresRotate>& s, bool on) {
     if (s) s->setEnabled(on);
 }
+Routine runAfter(float seconds, std::function<void()> then) {
+    co_await waitSeconds(seconds);
+    if (then) then();
+}
 } // namespace
 
 void GameController::fadeOutToBlack(std::function<void()> then) {
@@ -45,15 +49,23 @@ void GameController::fadeIn() {
 // The ramp lifts the car (only where the level has the ramp's sound: what follows waits for the lift),
 // its sound fades out, then `then`.
 void GameController::rampUp(std::function<void()> then) {
-    if (!hydrolicRampSound || !CarRamp) return;
-    hydrolicRampSound->setVolume(0.6f);
-    GameFeedback::playEffect(hydrolicRampSound);
+    // The lift depends on the ramp alone: without its sound the level goes on, silently.
+    if (!CarRamp) return;
+    if (hydrolicRampSound) {
+        hydrolicRampSound->setVolume(0.6f);
+        GameFeedback::playEffect(hydrolicRampSound);
+    }
     auto lift = tween::anchorPosY(CarRamp.get(), 0, 2);
     if (hydrolicEase_up) lift.ease(hydrolicEase_up);
     else lift.ease(Ease::Linear);
     Ref<GameController> self(this);
     lift.onComplete([self, then] {
-        if (!self || !self->hydrolicRampSound) return;
+        if (!self) return;
+        if (!self->hydrolicRampSound) {
+            // The same 0.3 s as the sound's fade, so the timing does not depend on the sound.
+            self->startRoutine(runAfter(0.3f, then));
+            return;
+        }
         tween::volume(self->hydrolicRampSound.get(), 0, 0.3f).ease(Ease::Linear).onComplete(then);
     });
 }

@@ -99,7 +99,6 @@ std::vector<std::string> GameController::missingReferences() const {
     // The levels that lift the car on the ramp.
     if (Level_1 || Level_2 || Level_4 || Level_5 || Level_7) {
         c.need("CarRamp", bool(CarRamp));
-        c.need("hydrolicRampSound", bool(hydrolicRampSound));
         c.need("hydrolicRamp_downSound", bool(hydrolicRamp_downSound));
         c.need("hydrolicEase_up", bool(hydrolicEase_up));
         c.need("hydrolicEase_down", bool(hydrolicEase_down));

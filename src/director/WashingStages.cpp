@@ -130,9 +130,12 @@ void GameController::stopSoapToolFunctionality_startWashing() {
     slideY(*soapTool, world::kToolAwayY).onComplete([self] {
         if (!self) return;
         GameController& g = *self;
-        if (g.Level_6 && dontDestroyCanvas::get()) {
-            dontDestroyCanvas::get()->showLoadingBuffer();
-            dontDestroyCanvas::get()->play_panel_show_sound();
+        if (g.Level_6) {
+            // Only the canvas's calls need the canvas; the second task panel shows either way.
+            if (dontDestroyCanvas* c = dontDestroyCanvas::get()) {
+                c->showLoadingBuffer();
+                c->play_panel_show_sound();
+            }
             if (g.cleaningOptions_2nd) g.cleaningOptions_2nd->gameObject()->setActive(true);
         }
         if (g.soapTool) {

@@ -39,10 +39,17 @@ void DragMyTool2D::dragModeUpdate() {
     if (!isToolWorkingStart) return;
     GameController* gc = gameController_OBJ.get();
     if (gc && gc->restrict2DDragMovement) {
-        isDragging = false;
-        stopInvokeVibration();
+        // The press ends once, when the restriction begins. Ending it again every restricted frame would
+        // restart the loop's 0.5 s fade-out each frame (a new tween first moves on the next frame), so the
+        // jet would keep playing at full volume over the completion chime.
+        if (!m_restricted) {
+            m_restricted = true;
+            isDragging = false;
+            stopInvokeVibration();
+        }
         return;
     }
+    m_restricted = false;
 
     Input& in = engine().input();
     GameObject* self = gameObject();

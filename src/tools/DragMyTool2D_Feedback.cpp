@@ -46,6 +46,10 @@ void DragMyTool2D::stopInvokeVibration() {
         toolSound->stop();
     }
     if (toolParticles) toolParticles->stop();
+    // The contact splash ends with the press too: otherwise, after a task completes under the tip, it
+    // would keep emitting (only the no-contact steps stop it, and restricted frames skip them).
+    for (auto& p : waterHitParticle)
+        if (p) p->setEmission(false);
     if (rotatingobjsForTool) isToolPress = false;
     if (isPressReleaseAnim) {
         // This runs every frame while the director restricts dragging; restarting the release state each
