@@ -9,6 +9,8 @@
 #include "shell/levelCompletionPanel.h"
 #include "shell/unlockingScreenScript.h"
 #include "tools/DragMyTool2D.h"
+#include "tools/LookAtController.h"
+#include "tools/RollersController.h"
 #include "tools/UI_ZevOzad2D.h"
 
 #include <algorithm>
@@ -58,6 +60,7 @@ void AutoplayBot::releasePointer() {
     m_engine.input().queuePointer(PointerEvent::Kind::Up, m_pointer);
     m_pointerDown = false;
     m_dragging = nullptr;
+    m_swept = nullptr;
     m_path.clear();
 }
 
@@ -166,6 +169,7 @@ void AutoplayBot::beforeFrame() {
     }
     // The intro: press the wash button, or the accept button.
     if (!m_pointerDown && (pressButton(g->washItBtn.get()) || pressButton(g->acceptBtn.get()))) return;
+    if (playAutoWash(*g)) return;
     // A task in progress: drag its tool.
     if (!g->isTaskComplete_forUpdate && !g->restrict2DDragMovement) {
         for (DragMyTool2D* t : toolsOf(*g))
@@ -217,6 +221,57 @@ bool AutoplayBot::playShell() {
     if (levelCompletionPanel* p = canvas->completionPanel(); p && p->gameObject()->activeInHierarchy()) {
         releasePointer();
         pressButton(p->nextBtn.get());
+        return true;
+    }
+    return false;
+}
+
+// --- the automatic wash ------------------------------------------------------------------------
+
+void AutoplayBot::sweepPointer(const void* who, Vec2 startWorld, float y, float halfWidth) {
+    Camera& cam = m_engine.camera();
+    if (!m_pointerDown || m_swept != who) {
+        releasePointer();
+        m_pointer = cam.worldToScreen(startWorld);
+        m_engine.input().queuePointer(PointerEvent::Kind::Down, m_pointer);
+        m_pointerDown = true;
+        m_swept = who;
+        m_sweepX = startWorld.x;
+        m_sweepDir = startWorld.x > 0 ? -1.0f : 1.0f;
+        return;
+    }
+    m_sweepX += m_sweepDir * kStepWorld * 0.5f;
+    if (m_sweepX > halfWidth) m_sweepDir = -1;
+    if (m_sweepX < -halfWidth) m_sweepDir = 1;
+    m_pointer = cam.worldToScreen({m_sweepX, y});
+    m_engine.input().queuePointer(PointerEvent::Kind::Move, m_pointer);
+}
+
+bool AutoplayBot::playAirPump(GameController& g) {
+    if (m_pointerDown) return false;
+    // Attach first; then one press per stroke (the button is off while a stroke runs).
+    return pressButton(g.pipeAttachBtn.get()) || pressButton(g.pipeHandleBtn.get());
+}
+
+bool AutoplayBot::playAutoWash(GameController& g) {
+    if (!g.Level_5) return false;
+    if (playAirPump(g)) return true;
+    // The hoses aim at the handle: sweep it from side to side under the gantry. The dryer blows while held.
+    for (LookAtController* h : {g.bottomWaterHozes.get(), g.BottomSoapHozes.get(), g.DryerAirHozes.get()}) {
+        if (!h || !h->enabled() || !h->gameObject()->activeInHierarchy() || !h->LookAtTransform) continue;
+        if (g.isTaskComplete_forUpdate && !h->isDryer) continue;
+        const Vec2 at = h->LookAtTransform->position().xy();
+        // A handle parked above the screen is pulled back down by the clamp on the first move.
+        const Vec2 start{std::clamp(at.x, -1.9f, 1.9f), std::clamp(at.y, h->clamp_min, h->clamp_max)};
+        sweepPointer(h, start, start.y, 1.9f);
+        return true;
+    }
+    // The rollers close and open as mirror images: sweep across the car until they leave.
+    if (RollersController* r = g.rollersTool.get(); r && r->enabled() && !r->isRollerDone) {
+        // Press on the roller that leads (the drag keeps the press's offset from it).
+        GameObject* lead = r->rollersAnim.empty() || !r->rollersAnim[0] ? nullptr : r->rollersAnim[0]->gameObject();
+        const Vec2 at = lead ? lead->position().xy() : Vec2{};
+        sweepPointer(r, {std::min(at.x, 2.6f), 0}, 0, RollersController::kLeftLimit);
         return true;
     }
     return false;

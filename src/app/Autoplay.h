@@ -11,6 +11,7 @@
 
 class DragMyTool2D;
 class UI_ZevOzad2D;
+class GameController;
 
 class AutoplayBot {
 public:
@@ -27,6 +28,14 @@ private:
     bool pressButton(cw::GameObject* button);
     bool playShell();
     void dragTool(DragMyTool2D& tool);
+
+    // The automatic wash (Level 5): the air pump's buttons, then the hoses' handle, the rollers and the
+    // dryer, each swept across the car. Returns true when it queued input.
+    bool playAutoWash(GameController& g);
+    bool playAirPump(GameController& g);
+    // Holds the pointer down from `startWorld` and sweeps it left and right at height y, `halfWidth` either
+    // side of the centre (world units). `who` names the sweep: a new one presses anew.
+    void sweepPointer(const void* who, cw::Vec2 startWorld, float y, float halfWidth);
     void releasePointer();
     void watchProgress();
     std::string stageName() const;
@@ -63,6 +72,8 @@ private:
     std::vector<cw::Vec2> m_path;  // world points the tool tip should visit
     size_t m_pathIndex = 0;
     const DragMyTool2D* m_dragging = nullptr;
+    const void* m_swept = nullptr; // the sweep in progress (a hose, the rollers, the dryer)
+    float m_sweepX = 0, m_sweepDir = 1;
     // Stall detection: the game time of the last visible progress.
     double m_lastProgressTime = 0;
     std::string m_lastSignature;

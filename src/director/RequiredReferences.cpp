@@ -4,6 +4,8 @@
 #include "director/GameController.h"
 
 #include "tools/DragMyTool2D.h"
+#include "tools/LookAtController.h"
+#include "tools/RollersController.h"
 #include "tools/SmallEffects.h"
 
 #include <string>
@@ -29,6 +31,29 @@ struct Check {
         need((n + ".progressionObject").c_str(), bool(t->progressionObject));
         need((n + ".taskCompletionTick").c_str(), bool(t->taskCompletionTick));
     }
+    // An aiming hose or dryer: its director, its handle and its task row; a hose also needs its spray
+    // points and colliders (a dryer fills on time).
+    void hose(const char* name, const Ref<LookAtController>& t, const GameController* gc) {
+        if (!t) {
+            missing.emplace_back(name);
+            return;
+        }
+        const std::string n = name;
+        need((n + ".gameControllerOBJ").c_str(), t->gameControllerOBJ.get() == gc);
+        need((n + ".LookAtTransform").c_str(), bool(t->LookAtTransform));
+        need((n + ".progress_filler").c_str(), bool(t->progress_filler));
+        need((n + ".progressOBJ").c_str(), bool(t->progressOBJ));
+        need((n + ".progress_tick").c_str(), bool(t->progress_tick));
+        if (t->isDryer) {
+            need((n + ".dryerHozes").c_str(), t->dryerHoze_left_top && t->dryerHoze_left_bottom &&
+                                                  t->dryerHoze_right_top && t->dryerHoze_right_bottom);
+            return;
+        }
+        need((n + ".lookAtObjs_main").c_str(), bool(t->lookAtObjs_main));
+        need((n + ".raycastPoints").c_str(), t->raycastPoint_1 && t->raycastPoint_2 && t->raycastPoint_3 &&
+                                                 t->raycastPoint_4 && t->raycastPoint_5);
+        need((n + ".collidersOBJ").c_str(), !t->collidersOBJ.empty());
+    }
 };
 
 } // namespace
@@ -46,7 +71,7 @@ int GameController::highestTaskRow() const {
     case 2: return 5;
     case 3: return 5;
     case 4: return 8;
-    case 5: return 4;
+    case 5: return 5; // the dryer's row, on the second panel
     case 6: return 5;
     case 7: return 5;
     default: return 0;
@@ -110,6 +135,33 @@ std::vector<std::string> GameController::missingReferences() const {
         c.tool("washTool", washTool, this);
         c.need("waterDropParticles", bool(waterDropParticles));
         c.need("soapDoneParticles", bool(soapDoneParticles));
+        c.need("draggingTutorial", bool(draggingTutorial));
+    }
+
+    if (Level_5) {
+        c.need("AirPumpTool", bool(AirPumpTool));
+        c.need("airPumpPipe", bool(airPumpPipe));
+        c.need("pipeAttachBtn", bool(pipeAttachBtn));
+        c.need("pipeHandleBtn", bool(pipeHandleBtn));
+        c.need("pump_handle", bool(pump_handle));
+        c.need("pump_bone_1", bool(pump_bone_1));
+        c.need("pump_bone_2", bool(pump_bone_2));
+        c.need("airPumpSound", bool(airPumpSound));
+        c.hose("bottomWaterHozes", bottomWaterHozes, this);
+        c.hose("BottomSoapHozes", BottomSoapHozes, this);
+        c.hose("DryerAirHozes", DryerAirHozes, this);
+        if (!rollersTool) missing.emplace_back("rollersTool");
+        else {
+            c.need("rollersTool.gameControllerOBJ", rollersTool->gameControllerOBJ.get() == this);
+            c.need("rollersTool.rollersAnim (two rollers)", rollersTool->rollersAnim.size() == 2);
+            c.need("rollersTool.progress_filler", bool(rollersTool->progress_filler));
+            c.need("rollersTool.progress_tick", bool(rollersTool->progress_tick));
+        }
+        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
+        c.need("myLevelProgression (six rows)", myLevelProgression.size() >= 6);
+        c.need("waterClones_OBJ_afterRollers", bool(waterClones_OBJ_afterRollers));
+        c.need("waterPrefab_OBJ_afterRollers", bool(waterPrefab_OBJ_afterRollers));
+        c.need("waterDropParticles", bool(waterDropParticles));
         c.need("draggingTutorial", bool(draggingTutorial));
     }
     return missing;

@@ -44,6 +44,8 @@ void wireDirector(Level& L) {
 
     gc.cleaningOptions = L.panel.animator;
     gc.myLevelProgression = L.panel.rows;
+    gc.myLevelProgression.insert(gc.myLevelProgression.end(), L.panel2.rows.begin(), L.panel2.rows.end());
+    if (L.panel2.animator) gc.cleaningOptions_2nd = L.panel2.animator;
 
     gc.taskCompletionParticles = L.fx.taskCompletion;
     gc.shiningParticles = L.fx.shining;
@@ -128,19 +130,24 @@ Level build(Engine& e, const LevelDesc& desc, const std::function<void(Level&)>&
 
     // The task rows, and the tools that fill them.
     L.panel = rigs::makeTaskPanel(e, L.canvas, desc.taskPanelName, desc.taskIcons);
+    std::vector<progessionItems> rows = L.panel.rows;
+    if (!desc.secondTaskIcons.empty()) {
+        L.panel2 = rigs::makeTaskPanel(e, L.canvas, desc.secondTaskPanelName, desc.secondTaskIcons);
+        rows.insert(rows.end(), L.panel2.rows.begin(), L.panel2.rows.end());
+    }
     for (const auto& [tool, row] : L.m_rows) {
-        if (!tool || row < 0 || row >= int(L.panel.rows.size())) {
+        if (!tool || row < 0 || row >= int(rows.size())) {
             logError("level builder: a tool is bound to task row " + std::to_string(row) + " of " +
-                       std::to_string(L.panel.rows.size()));
+                       std::to_string(rows.size()));
             continue;
         }
-        tool->progressionObject = L.panel.rows[size_t(row)].progressionOBJ;
-        tool->taskCompletionTick = L.panel.rows[size_t(row)].progressionTick;
+        tool->progressionObject = rows[size_t(row)].progressionOBJ;
+        tool->taskCompletionTick = rows[size_t(row)].progressionTick;
     }
-    for (const auto& row : L.panel.rows)
+    for (const auto& row : rows)
         gc.tasksFillers.push_back(row.progressionFiller);
-    for (int i = 0; i < desc.spareFillerRows && !L.panel.rows.empty(); ++i)
-        gc.tasksFillers.push_back(L.panel.rows.back().progressionFiller);
+    for (int i = 0; i < desc.spareFillerRows && !rows.empty(); ++i)
+        gc.tasksFillers.push_back(rows.back().progressionFiller);
 
     // The end of the level, the intro and the fade.
     gc.levelCompletionParticles = rigs::makeLevelCompletionParticles(e, L.canvas);
@@ -159,6 +166,8 @@ Level build(Engine& e, const LevelDesc& desc, const std::function<void(Level&)>&
     gc.screenFadeImage = rigs::makeScreenFade(e, L.canvas);
 
     wireDirector(L);
+    for (const auto& fn : L.m_panelsReady)
+        fn(L);
     for (const std::string& name : gc.missingReferences())
         logError("level " + std::to_string(desc.number) + " scene is missing " + name);
     return L;

@@ -29,6 +29,10 @@ struct LevelDesc {
     // One task row per icon, in row order; the task panel's object name.
     std::vector<std::string> taskIcons;
     std::string taskPanelName = "cleaningOptions";
+    // A second task panel (`cleaningOptions_2nd`) that takes over when the chain closes the first; its rows
+    // follow the first panel's in `myLevelProgression`. Empty: none.
+    std::vector<std::string> secondTaskIcons;
+    std::string secondTaskPanelName = "cleaningOptions_2nd";
     // The intro's plan, told in icons; empty: the task icons, then a sparkle for the shine.
     std::vector<std::string> planIcons;
     // Entries of `tasksFillers` the chain selects past the task rows; they repeat the last row's bar.
@@ -57,6 +61,7 @@ struct Level {
     std::vector<cw::Ref<cw::SpriteRenderer>> foam; // the soap's whole-car foam cover
     rigs::CarEffects fx;
     rigs::TaskPanel panel;
+    rigs::TaskPanel panel2; // the second panel, when the level has one
     rigs::Intro intro;
 
     // A drag tool in the tools group, waiting hidden off screen.
@@ -66,10 +71,14 @@ struct Level {
     rigs::ColliderGrid progressGrid(DragMyTool2D& tool);
     // Ties a tool to task row `row`: its bar and its tick (applied once the panel exists).
     void bindRow(DragMyTool2D& tool, int row) { m_rows.emplace_back(cw::Ref<DragMyTool2D>(&tool), row); }
+    // Runs once every task row exists (both panels), before the director's references are checked: for
+    // tools other than drag tools that take their bar, filler and tick from a row.
+    void whenPanelsReady(std::function<void(Level&)> fn) { m_panelsReady.push_back(std::move(fn)); }
     // The drag hint: a hand sweeping from `from` to `to` (canvas points), inactive.
     cw::GameObject* dragHint(cw::Vec2 from, cw::Vec2 to);
 
     std::vector<std::pair<cw::Ref<DragMyTool2D>, int>> m_rows;
+    std::vector<std::function<void(Level&)>> m_panelsReady;
 };
 
 // Builds the level scene. `addTools` runs once the tools group exists (before the panel), and makes the

@@ -15,6 +15,7 @@ inline constexpr const char* kLevel1 = "ZevOzad_Level1 (New)";
 // Neither is in the level cycle; both next buttons load kLevel2D.
 inline constexpr const char* kLevel2D = "ZevOzad_Level1";
 inline constexpr const char* kLevel2DTyres = "ZevOzad_Level1 (Tyres)";
+inline constexpr const char* kLevel5 = "ZevOzad_Level5";
 void buildLevel2D(cw::Engine& engine);
 void buildLevel2DTyres(cw::Engine& engine);
 
@@ -23,6 +24,7 @@ void buildSplash(cw::Engine& engine);
 
 // Level 1: wash bay, ramp up, first water gun, soap, final water gun, ramp down, completion.
 void buildLevel1(cw::Engine& engine);
+void buildLevel5(cw::Engine& engine);
 
 } // namespace scenes
 

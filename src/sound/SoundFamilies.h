@@ -22,6 +22,7 @@ void renderWaterJet(Track& tr, Rng& rng);
 void renderSoapFoam(Track& tr, Rng& rng);
 void renderSpongeScrub(Track& tr, Rng& rng);
 void renderBrush(Track& tr, Rng& rng);
+void renderRollerBrush(Track& tr, Rng& rng);
 void renderBlower(Track& tr, Rng& rng);
 
 // CarSounds.cpp

@@ -72,6 +72,7 @@ const Recipe kRecipes[] = {
     {"text_reveal", 2.0f, Shape::Circular, 0.06f, 131, renderTextReveal},
     {"toggle", 0.18f, Shape::OneShot, 0.12f, 132, renderToggle},
     {"reward", 1.8f, Shape::OneShot, 0.12f, 133, renderReward},
+    {"roller_brush", 2.4f, Shape::Loop, 0.1f, 135, renderRollerBrush},
     {"music", kMusicLoopSeconds, Shape::Circular, 0.07f, 134, renderMusicLoop},
 };
 

@@ -131,6 +131,29 @@ void renderBrush(Track& tr, Rng& rng) {
     saturateTrack(tr, 1.3f);
 }
 
+// Wash rollers: two big bristle drums turning against the body, a dense bristle slap pulsing with each turn
+// over a low drum rumble and a wet hiss.
+void renderRollerBrush(Track& tr, Rng& rng) {
+    const float sr = tr.rateF();
+    const float turn = tr.period() / 8.0f;
+    Svf bristle, hiss;
+    Band4 drum;
+    bristle.setup(2600.0f, 0.8f, sr);
+    drum.setup(180.0f, 0.7f, sr);
+    hiss.setup(5200.0f, 0.6f, sr);
+    const float tickScale = 44100.0f / sr;
+    for (int i = 0; i < tr.size(); ++i) {
+        float u = tr.timeAt(i) / turn;
+        u -= std::floor(u);
+        float env = 0.45f + 0.55f * sinCycles(0.5f * u);
+        float imp = rng.uniform() < 0.12f * env * tickScale ? rng.bipolar() * (0.4f + rng.uniform()) : 0.0f;
+        float w = rng.bipolar();
+        tr[i] = bristle.band(imp) + 0.5f * drum.process(w) + env * 0.1f * hiss.high(w);
+    }
+    lowpassTrack(tr, 8000.0f);
+    saturateTrack(tr, 1.2f);
+}
+
 // Blower: a broad rush of air breathing slowly, a mid whoosh, and the fan's blade tone underneath.
 void renderBlower(Track& tr, Rng& rng) {
     const float sr = tr.rateF();
