@@ -49,8 +49,12 @@ AirPump makeAirPump(Engine& e, GameObject* playfield, const Car& car, GameContro
     p.root = rect(e, stand, "AirPumpTool", {622, 0}, {100, 190});
 
     // The hose first, so the body covers its root.
-    p.pipe = e.createObject("airPumpPipe", p.root);
-    p.pipe->setLocalPosition({-14, -78, 0});
+    // It leaves the barrel's top; turned on its mount it rests pointing up and away from the car, and
+    // attached it runs down onto the wheel's valve.
+    GameObject* mount = e.createObject("pipeMount", p.root);
+    mount->setLocalPosition({30, 55, 0});
+    mount->setLocalEulerAngles({0, 0, -25});
+    p.pipe = e.createObject("airPumpPipe", mount);
     p.pipe->setLocalEulerAngles({0, 180, 17.72f});
     sprite(e, p.pipe, "hose", "pump_hose", {0, 0}, Vec2{380, 60} * kPumpScale, order::kTool);
 
@@ -137,11 +141,12 @@ LookAtController* makeHoses(Engine& e, GameObject* tools, GameController* direct
                             const std::string& objectName, const std::string& toolName, HoseKind kind,
                             float workY, float restY) {
     GameObject* rail = e.createObject(objectName + "_rail", tools);
-    rail->setLocalPosition({0, kGantryY - workY * kRail, 0});
-    rail->setLocalScale(kRail);
+    // The rail counts downwards: the rest Y, lower than the work Y, hangs the gantry above the screen.
+    rail->setLocalPosition({0, kGantryY + workY * kRail, 0});
+    rail->setLocalScale({kRail, -kRail, 1});
     GameObject* root = e.createObject(objectName, rail);
     root->setLocalPosition({0, restY, 0});
-    root->setLocalScale(1 / kRail); // canvas units again
+    root->setLocalScale({1 / kRail, -1 / kRail, 1}); // canvas units again, y up
     auto* c = addDisabled<LookAtController>(root);
     c->tool_name = toolName;
     c->gameControllerOBJ = director;
@@ -283,7 +288,8 @@ LookAtController* makeDryer(Engine& e, GameObject* tools, GameController* direct
         c->lookAtObjs_particles.emplace_back(emitter(e, mouth, "air", {0, 0}, air));
     }
     GameObject* handle = e.createObject("dryerHandle", root);
-    handle->setLocalPosition({0.728f, 0, 0});
+    // Parked above the screen: the first drag brings it down into its band.
+    handle->setLocalPosition({0.728f, 17.59f, 0});
     sprite(e, handle, "handle", "hose_handle", {0, 0}, Vec2{150, 150} / kCanvasPerWorld, order::kTool + 2);
     c->LookAtTransform = handle;
     c->toolSound = audio(root, "blower", true, 0.8f);
