@@ -130,14 +130,14 @@ TEST(GameSounds, OffersExactlyTheGamesClipNames) {
         "glass_crack", "glass_break", "metal_knock",     "wall_knock",     "heat_gun",     "sander",
         "spray_paint", "polisher",    "air_pump_stroke", "siren",          "tyre_change",  "sticker",
         "coin",        "coins",       "task_complete",   "level_complete", "zoom",         "speech_blip",
-        "text_reveal", "toggle",      "reward",          "music"};
+        "text_reveal", "toggle",      "reward",          "roller_brush",   "music"};
     const auto& names = sharedBank().clipNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a name is listed twice";
 
     const std::set<std::string> loops = {
         "water_jet", "soap_foam",   "sponge_scrub", "brush", "blower",      "engine", "heat_gun",
-        "sander",    "spray_paint", "polisher",     "siren", "text_reveal", "music"};
+        "sander",    "spray_paint", "polisher",     "siren", "text_reveal", "roller_brush", "music"};
     for (const std::string& n : names)
         EXPECT_EQ(sharedBank().isLoopable(n), loops.count(n) == 1) << n;
 }
