@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -37,6 +39,10 @@ TEST(AppCommandLine, BadInputIsOneClearError) {
         {"--frobnicate"},         {"--scene"},           {"--size", "big"},     {"--size", "10x10"},
         {"--levels", "0"},        {"--levels", "1.5"},   {"--seed", "-1"},      {"--at", "soon"},
         {"--autoplay", "--script", "x.jsonl"},
+        // Accepted before as NaN, truncated or silently defaulted.
+        {"--seconds", "nan"},     {"--at", "nan"},       {"--at", "inf"},       {"--size", "nanx100"},
+        {"--size", "64.5x100.9"}, {"--size", "0x64x64"}, {"--data-dir", ""},    {"--events", ""},
+        {"--seed", "18446744073709551616"},               {"--seed", "1e3"},     {"--levels", " 2"},
     };
     for (const auto& args : bad) {
         std::string error;
@@ -44,6 +50,46 @@ TEST(AppCommandLine, BadInputIsOneClearError) {
         EXPECT_FALSE(error.empty()) << args.front();
         EXPECT_EQ(std::string::npos, error.find('\n')) << "one line";
     }
+}
+
+TEST(AppCommandLine, EveryUnsigned64BitSeedIsAccepted) {
+    std::string error;
+    auto c = parse({"--seed", "18446744073709551615", "--size", "64x8192"}, error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(18446744073709551615ull, c->seed.value());
+    EXPECT_EQ(8192, c->height);
+}
+
+// A huge frame or time waited for ever, a folder replayed as an empty script, /dev/zero read without end.
+TEST(AppReplay, ScriptsBeyondTheRunsLimitsAreRefused) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "carwash-replay-limits";
+    std::filesystem::create_directories(dir);
+    auto script = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    };
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {script("frame.jsonl", R"({"frame":18446744073709551615,"event":"back_down"})"), "limit"},
+        {script("time.jsonl", R"({"frame":1,"time":1e300,"event":"back_down"})"), "limit"},
+        {script("late.jsonl", R"({"frame":2160001,"event":"back_down"})"), "limit"},
+        {script("long.jsonl", std::string(5000, ' ')), "longer"},
+        {dir.string(), "folder"},
+        {"/dev/zero", "longer"},
+    };
+    for (const Case& k : cases) {
+        std::string error;
+        EXPECT_FALSE(loadReplay(k.path, error, kMaxRunSeconds)) << k.path;
+        EXPECT_NE(error.find(k.why), std::string::npos) << error;
+    }
+    std::string error;
+    const std::string ok = script("ok.jsonl", "{\"frame\":2160000,\"event\":\"back_down\"}\n");
+    EXPECT_TRUE(loadReplay(ok, error, kMaxRunSeconds)) << error;
+    EXPECT_FALSE(loadReplay(ok, error, 10)) << "past --seconds 10";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(AppReplay, ParsesGoodLinesAndNamesWhatIsWrongWithBadOnes) {

@@ -247,6 +247,20 @@ TEST(AnalyticsPayload, NestsTheListAndEscapesWhatWouldBreakTheJson) {
     EXPECT_EQ(parsed["LEVEL_1"]["a\"b"], "c\\d");
 }
 
+// Invalid UTF-8 (a truncated multi-byte name) threw out of the JSON writer and ended the game.
+TEST(AnalyticsPayload, InvalidUtf8IsReplacedNotThrown) {
+    const std::string broken = "rims_\xE5\x85"; // the first two bytes of a three-byte character
+    std::string payload;
+    EXPECT_NO_THROW(payload = AnalyticsManager::buildPayload({"LEVEL_1", broken, "\xFF"}));
+    const auto parsed = nlohmann::json::parse(payload, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << payload;
+    EXPECT_EQ(parsed["LEVEL_1"]["rims_\xEF\xBF\xBD"], "\xEF\xBF\xBD");
+    AnalyticsManager::clearHistory();
+    EXPECT_NO_THROW(AnalyticsManager::ReportCustomEvent(AnalyticsType::GameDataProduction, {broken}));
+    ASSERT_EQ(AnalyticsManager::history().size(), 1u);
+    EXPECT_NO_THROW(AnalyticsManager::toJsonLine(AnalyticsManager::history().front()));
+}
+
 TEST(AnalyticsPayload, AnEmptyListSendsNothingAndLevelEventsCarryTheLevelNumber) {
     Harness h;
     AnalyticsManager::clearHistory();

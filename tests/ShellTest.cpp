@@ -36,6 +36,7 @@ protected:
     void SetUp() override {
         AnalyticsManager::clearHistory();
         dontDestroyCanvas::rewardedString.clear();
+        dontDestroyCanvas::rewardedAdsAvailable = false;
     }
 
     // A run: `stored` preferences, every level scene as a stub that names itself, then "MainMenu" and its
@@ -552,6 +553,7 @@ TEST_F(Shell, FromLevelNumberEightThereIsNoCountPictureNoTimelineAndNoUnlockScre
 }
 
 TEST_F(Shell, UnlockScreenOffersTapOnEvenAndClaimWithLateDeclineOnOddIndices) {
+    dontDestroyCanvas::rewardedAdsAvailable = true;
     // Even: tap to continue.
     boot({{keys::kCurrentLevel, 2}, {keys::kTopLevelNumber, 2}});
     canvas().levelCompletionPanel_OBJ->setActive(true);
@@ -599,6 +601,24 @@ TEST_F(Shell, UnlockScreenOffersTapOnEvenAndClaimWithLateDeclineOnOddIndices) {
     EXPECT_TRUE(panel().timeline_OBJ->activeSelf());
     h->advance(1.05f);
     EXPECT_FALSE(canvas().unlockingScreenScript_OBJ->activeSelf());
+}
+
+// Without rewarded ads nothing answers the claim button, so the player waited 3 s for "no thanks":
+// odd indices offer the tap-to-continue control too.
+TEST_F(Shell, WithoutRewardedAdsTheOddUnlockScreenOffersTapToContinue) {
+    boot({{keys::kCurrentLevel, 1}, {keys::kTopLevelNumber, 1}});
+    canvas().levelCompletionPanel_OBJ->setActive(true);
+    canvas().unlockingScreenScript_OBJ->setActive(true);
+    h->step();
+    unlockingScreenScript& s = screen();
+    EXPECT_TRUE(s.tapToContineOBJ->activeSelf());
+    EXPECT_FALSE(s.claimBtnOBJ->activeSelf());
+    h->advance(0.6f);
+    h->tapObject(s.tapToContineOBJ.get());
+    EXPECT_TRUE(reported({"LEVEL_2", "unlocking_sceen", "TapToContinueClicked"}));
+    h->advance(3.5f);
+    EXPECT_FALSE(s.noThanksBtn->activeSelf());
+    EXPECT_TRUE(panel().nextBtn->activeSelf());
 }
 
 // The claim's reward exits like the others and spares the player the next interstitial once.

@@ -2,6 +2,10 @@
 
 #include "platform/Http.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -20,12 +24,24 @@ const char* usageText() {
 }
 
 namespace {
+// A finite decimal number, the whole text ("nan" and "inf" are not numbers of seconds).
 bool parseNumber(std::string_view text, double& out) {
-    if (text.empty()) return false;
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
     std::string s(text);
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
-    return end && *end == '\0';
+    return end && *end == '\0' && std::isfinite(out);
+}
+
+// Decimal digits only, at most `max` (any 64-bit unsigned value fits).
+bool parseWhole(std::string_view text, unsigned long long max, unsigned long long& out) {
+    if (text.empty() || text.size() > 20) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    std::string s(text);
+    errno = 0;
+    out = std::strtoull(s.c_str(), nullptr, 10);
+    return errno != ERANGE && out <= max;
 }
 } // namespace
 
@@ -39,8 +55,13 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
                 return false;
             }
             out = argv[++i];
+            if (out.empty()) {
+                error = "option " + std::string(a) + " needs a value, not an empty one";
+                return false;
+            }
             return true;
         };
+        unsigned long long n = 0;
         std::string v;
         double d = 0;
         if (a == "--headless") c.headless = true;
@@ -62,32 +83,32 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
         }
         else if (a == "--at" || a == "--seconds") {
             if (!value(v)) return std::nullopt;
-            if (!parseNumber(v, d) || d < 0 || d > 36000) {
+            if (!parseNumber(v, d) || d < 0 || d > kMaxRunSeconds) {
                 error = std::string(a) + " needs a number of seconds, not \"" + v + "\"";
                 return std::nullopt;
             }
             (a == "--at" ? c.at : c.seconds) = float(d);
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
-            if (!parseNumber(v, d) || d < 0 || d != double((unsigned long long)d)) {
-                error = "--seed needs a whole number, not \"" + v + "\"";
+            if (!parseWhole(v, ULLONG_MAX, n)) {
+                error = "--seed needs a whole number from 0 to 18446744073709551615, not \"" + v + "\"";
                 return std::nullopt;
             }
-            c.seed = (unsigned long long)d;
+            c.seed = n;
         } else if (a == "--levels") {
             if (!value(v)) return std::nullopt;
-            if (!parseNumber(v, d) || d < 1 || d > 10000 || d != double(int(d))) {
-                error = "--levels needs a whole number from 1, not \"" + v + "\"";
+            if (!parseWhole(v, 10000, n) || n < 1) {
+                error = "--levels needs a whole number from 1 to 10000, not \"" + v + "\"";
                 return std::nullopt;
             }
-            c.levels = int(d);
+            c.levels = int(n);
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             const size_t x = v.find('x');
-            double w = 0, h = 0;
-            if (x == std::string::npos || !parseNumber(std::string_view(v).substr(0, x), w) ||
-                !parseNumber(std::string_view(v).substr(x + 1), h) || w < 64 || h < 64 || w > 8192 || h > 8192) {
-                error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), not \"" + v + "\"";
+            unsigned long long w = 0, h = 0;
+            if (x == std::string::npos || !parseWhole(std::string_view(v).substr(0, x), 8192, w) ||
+                !parseWhole(std::string_view(v).substr(x + 1), 8192, h) || w < 64 || h < 64) {
+                error = "--size needs WIDTHxHEIGHT in whole pixels (64 to 8192), not \"" + v + "\"";
                 return std::nullopt;
             }
             c.width = int(w);

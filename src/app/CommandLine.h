@@ -3,6 +3,9 @@
 #include <optional>
 #include <string>
 
+// The longest run: --seconds and --at, and every frame and time of a replayed script, stay within it.
+inline constexpr double kMaxRunSeconds = 36000;
+
 struct CommandLine {
     bool headless = false;
     bool autoplay = false;

@@ -1,5 +1,6 @@
 #include "app/Replay.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -44,17 +45,36 @@ std::optional<ReplayEvent> parseReplayLine(const std::string& line, std::string&
     return e;
 }
 
-std::optional<std::vector<ReplayEvent>> loadReplay(const std::string& path, std::string& error) {
-    std::ifstream in(path);
+std::optional<std::vector<ReplayEvent>> loadReplay(const std::string& path, std::string& error,
+                                                   double maxSeconds) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "the script " + path + " is a folder";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the script " + path;
         return std::nullopt;
     }
+    const double maxFrames = maxSeconds * 60; // frames at the fixed 1/60 s step
     std::vector<ReplayEvent> events;
     std::string line;
     int number = 0;
     uint64_t lastFrame = 0;
-    while (std::getline(in, line)) {
+    size_t total = 0;
+    // getline with caps: /dev/zero or a file with no line breaks would otherwise be read without end.
+    bool tooLong = false;
+    auto readLine = [&]() {
+        line.clear();
+        for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+            if (++total > kMaxScriptBytes || line.size() >= kMaxScriptLine) return !(tooLong = true);
+            if (c == '\n') return true;
+            line += char(c);
+        }
+        return !line.empty();
+    };
+    while (readLine()) {
         ++number;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         std::string why;
@@ -67,8 +87,20 @@ std::optional<std::vector<ReplayEvent>> loadReplay(const std::string& path, std:
             error = "script " + path + " line " + std::to_string(number) + ": frames must not go back";
             return std::nullopt;
         }
+        if (double(e->frame) > maxFrames || e->time > maxSeconds) {
+            error = "script " + path + " line " + std::to_string(number) + ": past the run's limit of " +
+                    std::to_string(int(maxSeconds)) + " s";
+            return std::nullopt;
+        }
         lastFrame = e->frame;
         events.push_back(*e);
+    }
+    if (tooLong) {
+        error = total > kMaxScriptBytes ? "the script " + path + " is larger than " +
+                                              std::to_string(kMaxScriptBytes >> 20) + " MiB"
+                                        : "script " + path + " line " + std::to_string(number + 1) +
+                                              " is longer than " + std::to_string(kMaxScriptLine) + " bytes";
+        return std::nullopt;
     }
     return events;
 }
@@ -87,15 +119,22 @@ std::string replayLine(const ReplayEvent& e) {
 
 void ReplayPlayer::feed(uint64_t frame, double frameTime, cw::Input& input) {
     const cw::Vec2 screen = input.screenSize();
-    auto due = [&](const ReplayEvent& e) { return e.time >= 0 ? e.time <= frameTime + 1e-6 : e.frame <= frame; };
+    auto due = [&](const ReplayEvent& e) {
+        return e.time >= 0 ? e.time <= frameTime + 1e-6 : e.frame <= frame;
+    };
     while (m_next < m_events.size() && due(m_events[m_next])) {
         const ReplayEvent& e = m_events[m_next++];
         const cw::Vec2 p{e.x * screen.x, e.y * screen.y};
-        if (e.event == "down") input.queuePointer(cw::PointerEvent::Kind::Down, p);
-        else if (e.event == "move") input.queuePointer(cw::PointerEvent::Kind::Move, p);
-        else if (e.event == "up") input.queuePointer(cw::PointerEvent::Kind::Up, p);
-        else if (e.event == "back_down") input.setBackKeyHeld(true);
-        else if (e.event == "back_up") input.setBackKeyHeld(false);
+        if (e.event == "down")
+            input.queuePointer(cw::PointerEvent::Kind::Down, p);
+        else if (e.event == "move")
+            input.queuePointer(cw::PointerEvent::Kind::Move, p);
+        else if (e.event == "up")
+            input.queuePointer(cw::PointerEvent::Kind::Up, p);
+        else if (e.event == "back_down")
+            input.setBackKeyHeld(true);
+        else if (e.event == "back_up")
+            input.setBackKeyHeld(false);
     }
 }
 
@@ -107,7 +146,8 @@ bool ReplayRecorder::open(const std::string& path, std::string& error) {
 
 void ReplayRecorder::write(uint64_t frame, double time, const char* event, cw::Vec2 pos, cw::Vec2 screen) {
     if (!m_file) return;
-    ReplayEvent e{frame, event, screen.x > 0 ? pos.x / screen.x : 0, screen.y > 0 ? pos.y / screen.y : 0, time};
+    ReplayEvent e{frame, event, screen.x > 0 ? pos.x / screen.x : 0, screen.y > 0 ? pos.y / screen.y : 0,
+                  time};
     const std::string line = replayLine(e) + "\n";
     std::fwrite(line.data(), 1, line.size(), m_file);
     std::fflush(m_file);

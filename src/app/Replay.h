@@ -22,8 +22,14 @@ struct ReplayEvent {
     double time = -1; // game clock, seconds; negative: not recorded
 };
 
-// Reads a whole script; on a malformed line returns nothing and says which line and why.
-std::optional<std::vector<ReplayEvent>> loadReplay(const std::string& path, std::string& error);
+// The largest script read (a 10-hour recording at 60 events a second fits).
+inline constexpr size_t kMaxScriptBytes = size_t(256) << 20;
+inline constexpr size_t kMaxScriptLine = 4096; // bytes; an event line is under 100
+
+// Reads a whole script; on a malformed line, a frame or time past `maxSeconds` of game time, a folder
+// or a file or line past its cap returns nothing and says which line and why.
+std::optional<std::vector<ReplayEvent>> loadReplay(const std::string& path, std::string& error,
+                                                   double maxSeconds);
 std::optional<ReplayEvent> parseReplayLine(const std::string& line, std::string& error);
 std::string replayLine(const ReplayEvent& e);
 

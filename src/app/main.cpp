@@ -30,7 +30,9 @@
 #include "platform/backend/sdl/SdlServices.h"
 #endif
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -112,6 +115,27 @@ bool loadAdsConfig(const fs::path& file, const CommandLine& cl, std::string& err
     return true;
 }
 
+// An output file that can be written: not a folder, in a folder that exists and can be written in.
+// Checked before anything is written, so bad output paths leave the data folder untouched.
+bool checkOutputPath(const std::string& path, const char* what, std::string& error) {
+    std::error_code ec;
+    const fs::path p(path);
+    if (fs::is_directory(p, ec)) {
+        error = std::string(what) + " " + path + " is a folder";
+        return false;
+    }
+    const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec)) {
+        error = std::string("cannot write ") + what + " " + path + ": there is no folder " + folder.string();
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK) != 0 || (fs::exists(p, ec) && ::access(p.c_str(), W_OK) != 0)) {
+        error = std::string("cannot write ") + what + " " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
 struct LogFile {
     std::FILE* file = nullptr;
     ~LogFile() {
@@ -135,7 +159,7 @@ int main(int argc, char** argv) {
     if (!cl.scene.empty() && !sceneExists(cl.scene)) return fail("there is no scene named \"" + cl.scene + "\"");
     std::optional<ReplayPlayer> player;
     if (!cl.script.empty()) {
-        auto events = loadReplay(cl.script, error);
+        auto events = loadReplay(cl.script, error, cl.seconds > 0 ? cl.seconds : kMaxRunSeconds);
         if (!events) return fail(error);
         player.emplace(std::move(*events));
     }
@@ -148,7 +172,11 @@ int main(int argc, char** argv) {
         return fail("this build has no window or renderer: use --headless");
 #endif
 
-    // 2. Outputs: log, data folder, event logs, recording.
+    for (const auto& [path, what] : {std::pair{cl.logFile, "the log file"}, {cl.events, "the event file"},
+                                     {cl.record, "the recording"}, {cl.screenshot, "the screenshot"}})
+        if (!path.empty() && !checkOutputPath(path, what, error)) return fail(error);
+
+    // 2. Outputs: log, event file and recording, then the data folder.
     LogFile logFile;
     if (!cl.logFile.empty()) {
         logFile.file = std::fopen(cl.logFile.c_str(), "w");
@@ -162,14 +190,14 @@ int main(int argc, char** argv) {
         if (level >= cw::LogLevel::Warning)
             std::fprintf(stderr, "[%s] %.*s\n", cw::logLevelName(level), int(text.size()), text.data());
     });
+    if (!cl.events.empty() && !AnalyticsManager::addFileSink(cl.events, &error, false)) return fail(error);
+    ReplayRecorder recorder;
+    if (!cl.record.empty() && !recorder.open(cl.record, error)) return fail(error);
     const fs::path dataDir = cl.dataDir.empty() ? defaultDataDir() : fs::path(cl.dataDir);
     if (!loadAdsConfig(dataDir / "config.json", cl, error)) return fail(error);
     auto prefs = cw::openSqlitePreferences(dataDir, &error);
     if (!prefs) return fail(error);
     if (!AnalyticsManager::addFileSink((dataDir / "events.jsonl").string(), &error)) return fail(error);
-    if (!cl.events.empty() && !AnalyticsManager::addFileSink(cl.events, &error, false)) return fail(error);
-    ReplayRecorder recorder;
-    if (!cl.record.empty() && !recorder.open(cl.record, error)) return fail(error);
 
     // 3. The engine, its scenes and the first scene.
     cw::HeadlessServices headlessServices;
@@ -258,7 +286,7 @@ int main(int argc, char** argv) {
 #endif
 
     // 4. Headless: a fixed time step, as fast as the machine allows.
-    const double limit = cl.seconds > 0 ? cl.seconds : (bot ? 3600.0 : player ? 1e9 : 10.0);
+    const double limit = cl.seconds > 0 ? cl.seconds : (bot ? 3600.0 : player ? kMaxRunSeconds : 10.0);
     while (engine.time().time < limit) {
         if (bot) {
             bot->beforeFrame();

@@ -29,7 +29,9 @@ State& state() {
     return s;
 }
 
-std::string quoted(const std::string& s) { return nlohmann::json(s).dump(); }
+// Invalid UTF-8 in an element (a scene object's name, say) becomes U+FFFD rather than an exception.
+std::string dumpJson(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string quoted(const std::string& s) { return dumpJson(nlohmann::json(s)); }
 
 } // namespace
 
@@ -54,7 +56,7 @@ std::string AnalyticsManager::toJsonLine(const AnalyticsEvent& e) {
     j["data"] = e.data;
     j["payload"] = e.payload;
     j["time"] = e.time;
-    return j.dump();
+    return dumpJson(j);
 }
 
 void AnalyticsManager::ReportCustomEvent(AnalyticsType type, const std::vector<std::string>& data) {

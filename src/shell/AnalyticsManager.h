@@ -1,7 +1,8 @@
 #pragma once
 // The analytics reporter. An event is a type and a list of strings; its payload nests the list as JSON
 // objects: ["LEVEL_1","brush_tool","left_tyre_cleaned"] -> {"LEVEL_1":{"brush_tool":"left_tyre_cleaned"}},
-// ["x"] -> "x". Elements are JSON-escaped (a quote or backslash would otherwise break the payload).
+// ["x"] -> "x". Elements are JSON-escaped (a quote or backslash would otherwise break the payload), and
+// bytes that are not UTF-8 are replaced by U+FFFD.
 // Events go to every open sink: JSON-lines files {"type","data","payload","time"} and listeners.
 #include <cstddef>
 #include <deque>

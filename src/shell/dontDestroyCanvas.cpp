@@ -15,6 +15,7 @@ using namespace cw;
 Ref<dontDestroyCanvas> dontDestroyCanvas::instance;
 std::string dontDestroyCanvas::rewardedString;
 bool dontDestroyCanvas::isAnyPanelOpen = false;
+bool dontDestroyCanvas::rewardedAdsAvailable = false;
 
 namespace {
 constexpr float kKnobOnX = 56;   // canvas units

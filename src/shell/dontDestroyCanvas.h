@@ -45,6 +45,9 @@ public:
     // all panels, so closing any panel clears it even if another is still open. Cleared when a canvas
     // is made (one canvas per run).
     static bool isAnyPanelOpen;
+    // True once the ad facade can show rewarded ads. Until then nothing would answer a claim button, so
+    // the unlock screen offers its tap-to-continue control on every level.
+    static bool rewardedAdsAvailable;
 
     // --- scene content and run-time state, in declared order ---
     bool IsDebugMode = false;         // load_the_level takes `current_level` as set in the scene

@@ -23,9 +23,9 @@ void unlockingScreenScript::onEnable() {
         unlockingScreens[size_t(c - 1)]->setActive(false);
     if (c >= 0 && c < count && unlockingScreens[size_t(c)]) unlockingScreens[size_t(c)]->setActive(true);
 
-    // The variant follows the canvas's level index.
+    // The variant follows the canvas's level index; the claim needs a rewarded ad that can be shown.
     const bool odd = dontDestroyCanvas_OBJ && dontDestroyCanvas_OBJ->current_level % 2 != 0;
-    if (odd) {
+    if (odd && dontDestroyCanvas::rewardedAdsAvailable) {
         if (tapToContineOBJ) tapToContineOBJ->setActive(false);
         if (claimBtnOBJ) claimBtnOBJ->setActive(true);
         invoke("showNoThanksBtn", 3);

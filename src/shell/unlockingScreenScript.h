@@ -3,7 +3,8 @@
 // (one presentation per level index) during the first pass through the seven levels.
 //
 // On even level indices it offers a tap-to-continue control; on odd ones a claim button (a rewarded ad)
-// and, 3 s later, a decline button. Each exit closes the screen, runs the completion panel's timeline and
+// and, 3 s later, a decline button, but only while rewarded ads can be shown
+// (`dontDestroyCanvas::rewardedAdsAvailable`): otherwise the tap-to-continue control there too. Each exit closes the screen, runs the completion panel's timeline and
 // switches the screen's object off 1 s later.
 #include "platform/Animator.h"
 #include "platform/Audio.h"
