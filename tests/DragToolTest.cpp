@@ -33,7 +33,12 @@ struct Level {
     GameObject* clones = nullptr;
     DragMyTool2D* tool = nullptr;
 
-    Level() {
+    static Harness::Options stepping(float fixedStep) {
+        Harness::Options o;
+        o.fixedStep = fixedStep;
+        return o;
+    }
+    explicit Level(float fixedStep = 1.0f / 60.0f) : h(stepping(fixedStep)) {
         Engine& e = h.engine();
         sound::registerGameSounds(e);
         Engine::Batch batch(e);
@@ -218,6 +223,24 @@ TEST(DragToolMove, SpeedIsLastFrameDistanceOverTheDirectorDivisor) {
     lv.release();
     lv.h.step(3);
     EXPECT_NEAR(lv.gc->dragging_speed, 0, 1e-4f); // keeps its last value once dragging stops
+}
+
+// The speed was the move of one frame over the divisor, so at 30 fps the same hand movement filled the
+// bar twice as fast as at 60. Now it is the same at any frame rate, and at 60 fps what it always was.
+TEST(DragToolMove, TheSameHandSpeedGivesTheSameSpeedAtAnyFrameRate) {
+    for (float fps : {60.0f, 30.0f, 120.0f, 24.0f}) {
+        SCOPED_TRACE(fps);
+        Level lv(1.0f / fps);
+        lv.pressAtTool();
+        const Vec2 start = lv.toolPos();
+        const float handSpeed = 1.5f; // world units per second
+        for (int frame = 1; frame <= int(fps / 2); ++frame) {
+            lv.h.pointerMoveWorld(start - Vec2{handSpeed * float(frame) / fps, 0});
+            lv.h.step();
+        }
+        // 60 fps: 0.025 a frame over the divisor 0.02.
+        EXPECT_NEAR(lv.gc->dragging_speed, 1.25f, 1e-3f);
+    }
 }
 
 TEST(DragToolMove, ClampBoxOrXOnly) {

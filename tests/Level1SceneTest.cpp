@@ -271,3 +271,44 @@ TEST_F(Level1Scene, PlaysFromTheIntroToTheCompletionImage) {
 }
 
 } // namespace
+
+namespace {
+
+int clicks(cw::Harness& h) {
+    int n = 0;
+    for (const auto& p : h.engine().audio().plays())
+        n += p.clip == "ui_click";
+    return n;
+}
+
+// The accept button played its own click and the canvas's: two clicks at once.
+TEST(Level1WithTheCanvas, TheAcceptButtonClicksOnce) {
+    cw::Harness h;
+    registerScenes(h.engine());
+    ASSERT_TRUE(h.engine().scenes().loadSceneNow("MainMenu"));
+    GameController* gc = nullptr;
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            gc = GameController::instance.get();
+            return gc && gc->acceptBtn && gc->acceptBtn->activeInHierarchy();
+        },
+        30));
+    h.advance(0.6f); // popped in, its own sound over
+    h.engine().audio().clearPlays();
+    h.tapObject(gc->acceptBtn.get());
+    EXPECT_EQ(clicks(h), 1);
+}
+
+// Without the canvas nothing pays the level: its completion image shows no bucks.
+TEST(Level1WithoutTheCanvas, TheCompletionImageShowsNoPay) {
+    cw::Harness h;
+    registerScenes(h.engine());
+    ASSERT_TRUE(h.engine().scenes().loadSceneNow(scenes::kLevel1));
+    h.step();
+    GameController* gc = GameController::instance.get();
+    ASSERT_NE(gc, nullptr);
+    ASSERT_TRUE(gc->levelCompletedImage);
+    EXPECT_EQ(gc->levelCompletedImage->find("reward"), nullptr);
+}
+
+} // namespace

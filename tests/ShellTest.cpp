@@ -389,24 +389,26 @@ TEST_F(Shell, HeldBackKeyOpensTheExitPanelOnceWithItsOneSecondLock) {
 
 // --- side panels -------------------------------------------------------------------------------
 
-TEST_F(Shell, ThePanelsShareOneOpenFlag) {
+// One flag shared by all panels: closing the rate panel over the settings panel cleared it, and a drag
+// over the settings panel washed the car under it. The flag is clear only when no panel is open.
+TEST_F(Shell, TheOpenFlagStaysSetWhileAnyPanelIsOpen) {
     boot();
     dontDestroyCanvas& c = canvas();
-    // The rate panel over the settings panel: closing it clears the flag with settings still open.
     c.settingsBtnFun();
     h->advance(0.5f);
     h->tapObject(settingsBody()->find("rateBtn"));
     EXPECT_TRUE(c.rateUsPanel->gameObject()->activeSelf());
     h->advance(0.5f);
     c.closeRateusPanel();
-    EXPECT_TRUE(dontDestroyCanvas::isAnyPanelOpen) << "the rate panel closes 0.3 s later";
     h->advance(0.35f);
-    EXPECT_FALSE(dontDestroyCanvas::isAnyPanelOpen);
+    EXPECT_TRUE(dontDestroyCanvas::isAnyPanelOpen) << "settings is still open";
     EXPECT_TRUE(c.settingsPanel->gameObject()->activeSelf());
     h->advance(1.0f);
     EXPECT_FALSE(c.rateUsPanel->gameObject()->activeSelf());
+    c.closeSettingsBtnFun();
+    EXPECT_FALSE(dontDestroyCanvas::isAnyPanelOpen) << "cleared when its close starts";
 
-    // A shop tab sets it again; the shop's close clears it at once and takes 1 s to go.
+    // A shop tab opens the shop's share again; the shop's close clears it at once and takes 1 s to go.
     c.shopBtnFun();
     h->advance(0.6f);
     c.close_shopBtnFun();
@@ -422,14 +424,42 @@ TEST_F(Shell, ThePanelsShareOneOpenFlag) {
         EXPECT_EQ(c.shopScrollers[k]->activeSelf(), k == 2);
         EXPECT_TRUE(c.un_select_shop_btns[k]->activeSelf());
     }
+    c.close_shopBtnFun();
 
-    // The low-funds panel under the bucks panel: the bucks close clears it for both.
+    // The low-funds panel under the bucks panel: closing the bucks panel leaves the low-funds one.
     c.openLowFundsPanel();
     c.buyBucksBtnFun_lowFunds();
     h->advance(0.5f);
     c.closeBucksPanelBtnFun();
-    EXPECT_FALSE(dontDestroyCanvas::isAnyPanelOpen);
+    EXPECT_TRUE(dontDestroyCanvas::isAnyPanelOpen);
     EXPECT_TRUE(c.lowFundsPanel->gameObject()->activeSelf());
+    c.closeLowFundsPanelBtnFun();
+    EXPECT_FALSE(dontDestroyCanvas::isAnyPanelOpen);
+}
+
+// The grant paid what was selected when it fired: "more bucks" then "get" paid +100 with the 500 pack
+// highlighted, and "get" on 5,000 then a tap on 500 within the second paid +500.
+TEST_F(Shell, ABucksGrantPaysTheAmountOfItsPress) {
+    boot({{keys::kCurrentBucks, 0}});
+    dontDestroyCanvas& c = canvas();
+    GameObject* body = c.buyBucksPanel->gameObject();
+    h->tapObject(h->engine().findObject("moreBucksBtn"));
+    h->advance(0.5f);
+    h->tapObject(body->find("body/moreBucksBtn"));
+    EXPECT_EQ(c.numberOfBucks, 500) << "more bucks leaves the selected pack alone";
+    h->advance(0.4f);
+    h->tapObject(body->find("body/buyBucksBtn"));
+    h->advance(1.2f);
+    EXPECT_EQ(prefs().getInt(keys::kCurrentBucks), 600);
+
+    h->tapObject(c.buksPack[2]->gameObject());
+    h->advance(0.4f);
+    h->tapObject(body->find("body/buyBucksBtn"));
+    h->advance(0.3f);
+    h->tapObject(c.buksPack[0]->gameObject());
+    h->advance(1.0f);
+    EXPECT_EQ(prefs().getInt(keys::kCurrentBucks), 5600);
+    EXPECT_EQ(c.bucksText->text, "5600");
 }
 
 TEST_F(Shell, BucksPanelSelectsTheFirstPackAndGrantsItsAmountOneSecondLater) {
@@ -535,6 +565,31 @@ TEST_F(Shell, TimelineIsRebuiltFromTheLevelIndex) {
         EXPECT_TRUE(p.nextBtn->activeSelf());
         for (int i = c + 1; i < 7; ++i)
             EXPECT_FALSE(p.MyTimeline[size_t(i)].item->color == Color::white());
+    }
+}
+
+// Three levels in one run: "Complete" and "Show" were reported for the first only, and the "just
+// unlocked" outline piled up on every slot unlocked so far.
+TEST_F(Shell, EveryCompletionInARunIsReportedAndOutlinesOnlyItsOwnSlot) {
+    boot();
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        clearRecords();
+        canvas().levelCompletionPanel_OBJ->setActive(true);
+        canvas().unlockingScreenScript_OBJ->setActive(true);
+        h->step();
+        const std::string tag = "LEVEL_" + std::to_string(level + 1);
+        EXPECT_TRUE(reported({tag, "Complete"}));
+        EXPECT_TRUE(reported({tag, "unlocking_sceen", "Show"}));
+        h->advance(0.6f);
+        h->tapObject(screen().tapToContineOBJ.get());
+        h->advance(3.2f);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(panel().MyTimeline[size_t(i)].item_outline->activeSelf(), i == level) << "slot " << i;
+        ASSERT_TRUE(panel().nextBtn->activeSelf());
+        h->advance(0.5f);
+        h->tapObject(panel().nextBtn.get());
+        h->step();
     }
 }
 

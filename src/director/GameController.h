@@ -54,7 +54,7 @@ public:
          Level_7 = false;
     bool isWashingOnStart = false;
     bool isRimsChanging = false;
-    float deltaTime = 1;
+    float deltaTime = 1; // reference divisor of the drag speed, not the frame time
     ObjRef bg_main_object;
     Ref<cw::Animator> cleaningOptions, cleaningOptions_2nd, cleaningOptions_3rd;
     std::vector<Ref<cw::Image>> tasksFillers;

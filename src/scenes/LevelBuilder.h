@@ -39,9 +39,9 @@ struct LevelDesc {
     int spareFillerRows = 0;
     // Where the level car waits off screen until the intro ends, canvas units of the ramp.
     float carStartX = -1200;
-    // Drag speed is the tool's move this frame over deltaTime (0.02, not the frame time), so the bar's
-    // pace depends on the frame rate: at 60 fps a brisk drag (about 3 world units per second) moves the
-    // bar towards its target at roughly 0.75 per second.
+    // Drag speed is the tool's move per 1/60 s of real time over deltaTime (0.02), so the bar's pace is
+    // the same at any frame rate: a brisk drag (about 3 world units per second) moves the bar towards
+    // its target at roughly 0.75 per second.
     float deltaTime = 0.02f;
     float fillerSpeed = 0.3f;
     float fillerSpeedWhenDiffNegative = 0.2f;

@@ -17,7 +17,7 @@ void dontDestroyCanvas::shopBtnFun() {
 // No click here, unlike the other closes.
 void dontDestroyCanvas::close_shopBtnFun() {
     hapticStep();
-    isAnyPanelOpen = false;
+    setPanelOpen(shopPanel.get(), false);
     if (shopPanel) shopPanel->play("shopPanelAnim_close");
     invoke("setActiveFalse_shopPanel", 1);
 }
@@ -28,7 +28,7 @@ void dontDestroyCanvas::setActiveFalse_shopPanel() {
 
 void dontDestroyCanvas::shopMenuBtn(int shopIndex) {
     unselectAllShopBtns();
-    isAnyPanelOpen = true;
+    setPanelOpen(shopPanel.get(), true);
     const size_t i = size_t(shopIndex);
     if (shopIndex < 0) return;
     if (i < select_shop_btns.size() && select_shop_btns[i]) select_shop_btns[i]->setActive(true);
@@ -75,15 +75,22 @@ void dontDestroyCanvas::bucksPackBtn(int totalBucks) {
 }
 
 // The grant: coins fly to the counter and the balance follows 1 s later, independent of their arrival.
+// The amount is the one selected at the press: a pack tapped during the second before the balance
+// moves changes the next grant, not this one.
 void dontDestroyCanvas::buyBucksBtn() {
-    hapticStep();
-    if (OverLayCalling::Instance) OverLayCalling::Instance->MoveBucks();
-    invoke("updateMyBucks", 1);
+    grantBucks(numberOfBucks);
 }
 
+// Grants `moreBucks` and leaves the selected pack (and what "get" grants) as it is.
 void dontDestroyCanvas::moreBucksBtnFun(int moreBucks) {
-    numberOfBucks = moreBucks;
-    buyBucksBtn();
+    grantBucks(moreBucks);
+}
+
+void dontDestroyCanvas::grantBucks(int bucks) {
+    hapticStep();
+    if (OverLayCalling::Instance) OverLayCalling::Instance->MoveBucks();
+    m_pendingGrants.push_back(bucks);
+    invoke("updateMyBucks", 1);
 }
 
 // --- low funds and no internet -----------------------------------------------------------------
@@ -115,7 +122,7 @@ void dontDestroyCanvas::tryAgain_noInternet() {
 // The yes and no buttons take the pointer only after a second, so a held back key cannot quit at once.
 void dontDestroyCanvas::openExitPanel() {
     if (AdsManager::Instance) AdsManager::Instance->ShowMREC("Top");
-    isAnyPanelOpen = true;
+    setPanelOpen(exitPanel.get(), true);
     invoke("exit_yes_no_btn_canvasGroupFun", 1);
     if (exitPanel) exitPanel->gameObject()->setActive(true);
 }
@@ -156,7 +163,7 @@ void dontDestroyCanvas::closeRateusPanel() {
 
 void dontDestroyCanvas::closeRateUsPanel() {
     if (rateUsPanel) rateUsPanel->play("PanelAnim_close");
-    isAnyPanelOpen = false;
+    setPanelOpen(rateUsPanel.get(), false);
     deactivateLater(rateUsPanel.get(), 0.9f);
 }
 

@@ -10,6 +10,8 @@
 #include "shell/levelCompletionPanel.h"
 #include "shell/unlockingScreenScript.h"
 
+#include <algorithm>
+
 using namespace cw;
 
 Ref<dontDestroyCanvas> dontDestroyCanvas::instance;
@@ -279,7 +281,7 @@ void dontDestroyCanvas::settingsBtnFun() {
     hapticStep();
     playClickSound();
     isSettingsUpdated = true;
-    isAnyPanelOpen = true;
+    setPanelOpen(settingsPanel.get(), true);
     if (settingsPanel) settingsPanel->gameObject()->setActive(true);
 }
 
@@ -292,7 +294,7 @@ void dontDestroyCanvas::closeSettingsBtnFun() {
     hapticStep();
     playClickSound();
     if (settingsPanel) settingsPanel->play("PanelAnim_close");
-    isAnyPanelOpen = false;
+    setPanelOpen(settingsPanel.get(), false);
     invoke("hide_MRec", 0.5f);
     deactivateLater(settingsPanel.get(), kPanelOffSeconds);
 }
@@ -318,8 +320,14 @@ void dontDestroyCanvas::payLevelBucks(int bucks) {
     if (bucksText) bucksText->text = std::to_string(balance);
 }
 
+// Pays the oldest grant pressed (its amount taken at the press); called on its own, the selected pack.
 void dontDestroyCanvas::updateMyBucks() {
-    updateMyBucks_withParameter(numberOfBucks);
+    int bucks = numberOfBucks;
+    if (!m_pendingGrants.empty()) {
+        bucks = m_pendingGrants.front();
+        m_pendingGrants.erase(m_pendingGrants.begin());
+    }
+    updateMyBucks_withParameter(bucks);
 }
 
 // --- heads-up buttons and sounds ---------------------------------------------------------------
@@ -345,8 +353,15 @@ void dontDestroyCanvas::hapticStep() {
     GameFeedback::pulse(engine());
 }
 
+void dontDestroyCanvas::setPanelOpen(const Animator* panel, bool open) {
+    auto it = std::find(m_openPanels.begin(), m_openPanels.end(), panel);
+    if (open && it == m_openPanels.end()) m_openPanels.push_back(panel);
+    if (!open && it != m_openPanels.end()) m_openPanels.erase(it);
+    isAnyPanelOpen = !m_openPanels.empty();
+}
+
 void dontDestroyCanvas::openPanel(Animator* panel) {
-    isAnyPanelOpen = true;
+    setPanelOpen(panel, true);
     if (panel) panel->gameObject()->setActive(true);
 }
 
@@ -354,7 +369,7 @@ void dontDestroyCanvas::closePanel(Animator* panel) {
     hapticStep();
     playClickSound();
     if (panel) panel->play("PanelAnim_close");
-    isAnyPanelOpen = false;
+    setPanelOpen(panel, false);
     deactivateLater(panel, kPanelOffSeconds);
 }
 

@@ -41,9 +41,10 @@ public:
     static dontDestroyCanvas* get() { return instance.get(); }
     // Key of the pending rewarded-ad request; the reward dispatch clears it after a match.
     static std::string rewardedString;
-    // True while a side panel or the settings panel is open: the tools ignore the pointer. One flag for
-    // all panels, so closing any panel clears it even if another is still open. Cleared when a canvas
-    // is made (one canvas per run).
+    // True while a side panel or the settings panel is open: the tools ignore the pointer. The canvas
+    // keeps track of which panels are open, so the flag clears only when the last one closes (closing
+    // the rate panel over the settings panel leaves the flag set). Cleared when a canvas is made (one
+    // canvas per run).
     static bool isAnyPanelOpen;
     // True once the ad facade can show rewarded ads. Until then nothing would answer a claim button, so
     // the unlock screen offers its tap-to-continue control on every level.
@@ -213,6 +214,13 @@ private:
     void deactivateLater(cw::Animator* panel, float seconds);
     void hapticStep();
     void watchSaving();
+    // Marks a panel open or closed and sets isAnyPanelOpen to whether any is open.
+    void setPanelOpen(const cw::Animator* panel, bool open);
+    // Queues a bucks grant of `bucks`, paid by the delayed call "updateMyBucks" 1 s later.
+    void grantBucks(int bucks);
+
+    std::vector<const cw::Animator*> m_openPanels;
+    std::vector<int> m_pendingGrants; // amounts of the grants pressed and not yet paid, oldest first
 
     float m_saveRetryIn = 0; // real seconds until the next retry of a failed save
 };

@@ -46,11 +46,12 @@ void levelCompletionPanel::onEnable() {
     }
     if (timeline_OBJ) timeline_OBJ->setActive(false);
     if (nextBtn) nextBtn->setActive(false);
+    // Only the slot about to be unlocked gets the outline; the last level's goes.
+    for (auto& s : MyTimeline)
+        if (s.item_outline) s.item_outline->setActive(false);
     unlockAlreadyUnlockedItems();
-}
-
-// The panel is persistent: its first frame comes once per run.
-void levelCompletionPanel::onStart() {
+    // Every completion, not only the first of the run (the panel is persistent: its first frame
+    // comes once).
     AnalyticsManager::reportLevelEvent({"Complete"});
 }
 

@@ -48,7 +48,6 @@ public:
 
 protected:
     void onEnable() override;
-    void onStart() override;
 
 private:
     int levelIndex() const;

@@ -34,10 +34,8 @@ void unlockingScreenScript::onEnable() {
         if (claimBtnOBJ) claimBtnOBJ->setActive(false);
     }
     GameFeedback::playEffect(unlockingScreenSound);
-}
-
-// The screen is persistent: its first frame comes once per run.
-void unlockingScreenScript::onStart() {
+    // Every showing, not only the first of the run (the screen is persistent: its first frame comes
+    // once).
     AnalyticsManager::reportLevelEvent({"unlocking_sceen", "Show"});
 }
 

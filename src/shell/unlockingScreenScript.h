@@ -36,7 +36,6 @@ public:
 
 protected:
     void onEnable() override;
-    void onStart() override;
 
 private:
     void showNoThanksBtn();

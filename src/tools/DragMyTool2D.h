@@ -110,7 +110,7 @@ public:
     cw::Ref<cw::Animator> stickerAnimator;
     bool isToolWorkingStart = false; // set by the director: drag mode takes input
     cw::Vec3 lastPosition{};
-    float draggingSpeed = 0; // world units moved this frame over the director's deltaTime (frame-rate bound)
+    float draggingSpeed = 0; // world units moved per 1/60 s of real time over the director's deltaTime
     int randSound = 0;
     AnimStateSample animState;
     float currentTime_animator = 0;

@@ -72,10 +72,15 @@ void DragMyTool2D::dragModeUpdate() {
     // the next press inside the band, even if the pointer is still held.
     if (in.pointerHeld() && isDragging) {
         const Vec3 cur = self->position();
-        // Speed per the director's reference divisor (not the frame time). A zero divisor would write
+        // The move over the director's reference divisor, per 1/60 s of real time: the same hand speed
+        // gives the same speed (and bar fill per second) at any frame rate, and at 60 fps the speed is
+        // exactly the move of one frame over the divisor. A zero divisor or frame time would write
         // inf/NaN into the bar speed, so it reads as no speed.
+        constexpr float kReferenceFrame = 1.0f / 60.0f; // seconds
         const float divisor = gc ? gc->deltaTime : 0.0f;
-        draggingSpeed = divisor != 0 ? distance(cur, lastPosition) / divisor : 0.0f;
+        const float frame = engine().time().unscaledDeltaTime;
+        draggingSpeed =
+            divisor != 0 && frame > 0 ? distance(cur, lastPosition) / divisor * (kReferenceFrame / frame) : 0.0f;
         if (gc)
             gc->dragging_speed =
                 dividedFactorForDraggingSpeed != 0 ? draggingSpeed / dividedFactorForDraggingSpeed : 0.0f;

@@ -6,6 +6,7 @@
 #include "scenes/rigs/Layout.h"
 #include "shell/Appear.h"
 #include "shell/PressedLook.h"
+#include "shell/dontDestroyCanvas.h"
 #include "shell/GameFeedback.h"
 
 #include <algorithm>
@@ -174,7 +175,8 @@ Intro makeIntroWithCharacter(Engine& e, GameObject* canvas, GameController* dire
     button->addListener([gc, self, clickRef] {
         if (!self || !self->interactable) return;
         self->interactable = false; // one accept per intro
-        GameFeedback::playEffect(clickRef);
+        // With the canvas the director plays the canvas's click: one click, not two.
+        if (!dontDestroyCanvas::get()) GameFeedback::playEffect(clickRef);
         if (gc) gc->ACCEPT_BTN_FUN();
     });
     in.washButton->setActive(false);
@@ -223,17 +225,7 @@ GameObject* makeCompletionImage(Engine& e, GameObject* canvas, AudioSource* fanf
     auto* pop = o->addComponent<Appear>();
     pop->duration = 0.55f;
     pop->sound = fanfare;
-
-    // The level's pay, shown with the badge.
-    Image* pill = image(e, o, "reward", "pill_bucks", {0, -250}, {300, 96}, {0.5f, 0.5f}, ImageType::Sliced);
-    pill->gameObject()->addComponent<Appear>()->delay = 0.45f;
-    image(e, pill->gameObject(), "coin", "icon_coin", {-102, 0}, {96, 96});
-    GameObject* label = rect(e, pill->gameObject(), "amount", {36, 0}, {200, 80});
-    auto* text = label->addComponent<Text>();
-    text->text = "+50";
-    text->fontSize = 56;
-    text->bold = true;
-    text->outline = Color::rgb(0x2a3a5a);
+    // No bucks shown: a level played without the canvas pays nothing.
     o->setActive(false);
     return o;
 }
