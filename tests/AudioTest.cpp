@@ -130,7 +130,8 @@ TEST(GameSounds, OffersExactlyTheGamesClipNames) {
         "glass_crack", "glass_break", "metal_knock",     "wall_knock",     "heat_gun",     "sander",
         "spray_paint", "polisher",    "air_pump_stroke", "siren",          "tyre_change",  "sticker",
         "coin",        "coins",       "task_complete",   "level_complete", "zoom",         "speech_blip",
-        "text_reveal", "toggle",      "reward",          "roller_brush",   "music"};
+        "text_reveal", "toggle",      "reward",          "roller_brush",   "music",
+        "air_pump_stroke_2", "air_pump_stroke_3", "air_pump_stroke_4", "air_pump_stroke_5"};
     const auto& names = sharedBank().clipNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a name is listed twice";

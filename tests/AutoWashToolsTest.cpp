@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace cw;
 
@@ -338,6 +339,7 @@ TEST_F(AutoWashFixture, FiveStrokesInflateTheTyreLevelTheCarAndCompleteThePump) 
     auto* btnImage = g->pipeHandleBtn->addComponent<Image>();
     g->pipeHandleBtn->setActive(false);
     g->pipeAttachBtn = e.createRect("attach");
+    g->airPumpSound = e.createObject("pumpSound")->addComponent<AudioSource>();
     progessionItems row;
     row.progressionOBJ = e.createRect("row0");
     row.progressionOBJ->setActive(false);
@@ -357,6 +359,9 @@ TEST_F(AutoWashFixture, FiveStrokesInflateTheTyreLevelTheCarAndCompleteThePump) 
     for (int stroke = 1; stroke <= 5; ++stroke) {
         ASSERT_TRUE(btn->interactable) << stroke;
         g->pipeHandleBtnFun(btn);
+        // Each stroke plays its own, higher note.
+        EXPECT_EQ(g->airPumpSound->clip, stroke == 1 ? std::string("air_pump_stroke")
+                                                     : "air_pump_stroke_" + std::to_string(stroke));
         EXPECT_FALSE(btn->interactable);
         EXPECT_FALSE(btnImage->raycastTarget) << "no second stroke while one runs";
         h.advance(0.75f);

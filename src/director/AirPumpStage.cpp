@@ -15,7 +15,9 @@
 #include "shell/dontDestroyCanvas.h"
 #include "tools/LookAtController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace cw;
 
@@ -108,6 +110,11 @@ void GameController::pipeHandleBtnFun(Button* pumpHandleBtn) {
     pumpHandleBtn_temp = pumpHandleBtn;
     setButtonLive(pumpHandleBtn, false);
     currentFillingAmount += 0.2f;
+    // Each stroke's note a step higher than the last.
+    if (airPumpSound) {
+        const int stroke = std::clamp(int(std::lround(currentFillingAmount / 0.2f)), 1, 5);
+        airPumpSound->clip = stroke == 1 ? "air_pump_stroke" : "air_pump_stroke_" + std::to_string(stroke);
+    }
     GameFeedback::playEffect(airPumpSound);
     if (pump_handle) tween::anchorPosY(pump_handle.get(), 144, 0.2f).loops(2, LoopType::Yoyo);
 

@@ -174,15 +174,19 @@ void renderPolisher(Track& tr, Rng& rng) {
     }
 }
 
+namespace {
 // One stroke of a hand air pump: handle click, a push of air rising through the tube, the valve's hiss,
-// then the softer return stroke and a click at the top.
-void renderAirPumpStroke(Track& tr, Rng& rng) {
+// then the softer return stroke and a click at the top. `pitch` raises the tube's note: the fuller the
+// tyre, the higher it sings (1 for the first stroke).
+void renderAirPumpStrokeAt(Track& tr, Rng& rng, float pitch) {
     const float sr = tr.rateF();
     addPartial(tr, 0.0f, 1250.0f, 0.25f, 0.008f, 0.05f, 0.0005f);
     addNoiseBurst(tr, rng, 0.0f, 3000.0f, 1.0f, 0.3f, 0.002f);
+    // The tube's note under the push.
+    addPartial(tr, 0.03f, 330.0f * pitch, 0.14f, 0.12f, 0.36f, 0.03f);
     Band4 air;
     Svf tube;
-    tube.setup(235.0f, 6.0f, sr);
+    tube.setup(235.0f * pitch, 6.0f, sr);
     OnePole body;
     body.setup(320.0f, sr);
     int n = std::min(tr.size(), tr.frameAt(0.84f));
@@ -203,6 +207,24 @@ void renderAirPumpStroke(Track& tr, Rng& rng) {
     addPartial(tr, 0.83f, 900.0f, 0.15f, 0.01f, 0.06f, 0.0005f);
     addNoiseBurst(tr, rng, 0.83f, 2500.0f, 1.0f, 0.15f, 0.0015f);
     lowpassTrack(tr, 8000.0f);
+}
+} // namespace
+
+// Five strokes, each a whole tone above the last.
+void renderAirPumpStroke(Track& tr, Rng& rng) {
+    renderAirPumpStrokeAt(tr, rng, 1.0f);
+}
+void renderAirPumpStroke2(Track& tr, Rng& rng) {
+    renderAirPumpStrokeAt(tr, rng, std::exp2(2.0f / 12));
+}
+void renderAirPumpStroke3(Track& tr, Rng& rng) {
+    renderAirPumpStrokeAt(tr, rng, std::exp2(4.0f / 12));
+}
+void renderAirPumpStroke4(Track& tr, Rng& rng) {
+    renderAirPumpStrokeAt(tr, rng, std::exp2(6.0f / 12));
+}
+void renderAirPumpStroke5(Track& tr, Rng& rng) {
+    renderAirPumpStrokeAt(tr, rng, std::exp2(8.0f / 12));
 }
 
 // Impact wrench undoes the wheel: a fast metallic rattle over a motor whine, a puff of air, the wheel clunks
