@@ -6,6 +6,7 @@
 #include "ads/MonetizationLogger.h"
 #include "ads/ThreadDispatcher.h"
 #include "platform/tween/Tweens.h"
+#include "shell/AnalyticsManager.h"
 
 #include <cmath>
 
@@ -29,6 +30,27 @@ Image* imageIn(Engine& e, GameObject* parent, const char* name, const char* spri
 }
 
 // Screen positions of the primary network, by name, for a rect of `size` on the 1080 x 1920 canvas.
+const char* formatName(AdFormat f) {
+    switch (f) {
+    case AdFormat::Rewarded:
+        return "Rewarded";
+    case AdFormat::AppOpen:
+        return "AppOpen";
+    case AdFormat::Banner:
+        return "Banner";
+    case AdFormat::MREC:
+        return "MREC";
+    default:
+        return "Interstitial";
+    }
+}
+
+// The networks' own impression reports, on the game clock like every event.
+void reportAd(const char* what, AdFormat f, const std::string& network) {
+    AnalyticsManager::ReportCustomEvent(AnalyticsType::Extras, {"Monetization", what, formatName(f), network,
+                                                                AnalyticsManager::PlacementName});
+}
+
 Vec2 placeAt(const std::string& pos, Vec2 size) {
     const float top = 960 - size.y / 2 - 40, bottom = -960 + size.y / 2 + 40;
     const float left = -540 + size.x / 2 + 20, right = 540 - size.x / 2 - 20;
@@ -236,6 +258,7 @@ void HouseAdNetwork::showFullScreen(AdFormat format) {
 }
 
 void HouseAdNetwork::onFullScreenOpened(AdFormat format) {
+    reportAd("AdShown", format, m_name);
     AdsManager* ads = AdsManager::Instance.get();
     if (!ads) return;
     if (format == AdFormat::AppOpen) {
@@ -247,6 +270,7 @@ void HouseAdNetwork::onFullScreenOpened(AdFormat format) {
 }
 
 void HouseAdNetwork::onRewardEarned() {
+    reportAd("RewardEarned", AdFormat::Rewarded, m_name);
     if (AdsManager* ads = AdsManager::Instance.get()) ads->InvokeReward();
 }
 

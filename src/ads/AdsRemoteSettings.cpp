@@ -1,5 +1,7 @@
 #include "ads/AdsRemoteSettings.h"
 
+#include "shell/AnalyticsManager.h"
+
 #include "ads/AdsConfig.h"
 #include "ads/AdsManager.h"
 #include "platform/Engine.h"
@@ -114,6 +116,8 @@ void FetchAdsRemoteSettings::applyResponse(const cw::HttpResponse& response) {
     auto keepCached = [](const std::string& why) {
         AdsManager::RemortValueFatched = 2;
         cw::logWarning("remote settings: " + why + "; keeping the cached settings");
+        AnalyticsManager::ReportCustomEvent(AnalyticsType::Extras,
+                                            {"Monetization", "RemoteSettings", "Kept", why});
     };
     if (!response.ok()) {
         keepCached(std::string("fetch failed (") + cw::httpOutcomeName(response.outcome) +
@@ -146,4 +150,6 @@ void FetchAdsRemoteSettings::applyResponse(const cw::HttpResponse& response) {
         return;
     }
     AdsManager::setRemoteSettings(*record);
+    AnalyticsManager::ReportCustomEvent(AnalyticsType::Extras,
+                                        {"Monetization", "RemoteSettings", "Applied", record->toJson()});
 }

@@ -19,7 +19,9 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
+#include "ads/AdsConfig.h"
 #include "platform/backend/web/WebApp.h"
+#include "platform/backend/web/WebHttpClient.h"
 #include "platform/backend/web/WebPreferences.h"
 #include "platform/backend/web/WebServices.h"
 #include "platform/ui/UiSystem.h"
@@ -43,6 +45,7 @@ struct WebGame {
     std::unique_ptr<cw::Preferences> prefs;
     cw::WebServices services;
     std::unique_ptr<cw::Engine> engine;
+    std::unique_ptr<cw::WebHttpClient> http;
     std::optional<AutoplayBot> bot;
     std::string botState;
     std::string located;
@@ -170,6 +173,17 @@ int main() {
     // The art's sizes, anchors and outlines, which the scenes are laid out by (the page's data holds it).
     if (std::string error; !cw::loadSpriteCatalog("/assets", engine.sprites(), &error))
         cw::logError("the art description is missing: " + error);
+    g.http = std::make_unique<cw::WebHttpClient>(engine.dispatcher());
+    engine.setHttp(g.http.get());
+    // The ad package's configuration comes from the page (the remote settings URL among it); none is
+    // compiled in. A bad one is reported and the game runs without it.
+    if (const std::string text = cw::pageConfig(); !text.empty()) {
+        std::string error;
+        if (auto parsed = AdsConfig::parse(text, error))
+            AdsConfig::current() = std::move(*parsed);
+        else
+            cw::logError("the page's configuration is not used: " + error);
+    }
     registerScenes(engine);
     AnalyticsManager::addListener(
         [](const AnalyticsEvent& e) { cw::pagePostEvent(AnalyticsManager::toJsonLine(e)); });

@@ -46,6 +46,17 @@ EM_JS(void, cw_page_status, (const char* key, const char* value), {
     (window.carwashStatus || (window.carwashStatus = {}))[UTF8ToString(key)] = UTF8ToString(value);
 });
 
+// The text of the page's configuration element (index.html, #carwash-config), or null.
+EM_JS(char*, cw_page_config, (), {
+    var el = document.getElementById("carwash-config");
+    if (!el) return 0;
+    var v = el.textContent;
+    var n = lengthBytesUTF8(v) + 1;
+    var out = _malloc(n);
+    stringToUTF8(v, out, n);
+    return out;
+});
+
 EM_JS(char*, cw_page_query, (const char* name), {
     var v = new URLSearchParams(location.search).get(UTF8ToString(name));
     if (v === null) return 0;
@@ -292,6 +303,14 @@ void pagePostEvent(std::string_view json) {
 }
 void pageSetStatus(std::string_view key, std::string_view value) {
     cw_page_status(std::string(key).c_str(), std::string(value).c_str());
+}
+
+std::string pageConfig() {
+    char* v = cw_page_config();
+    if (!v) return {};
+    std::string out(v);
+    std::free(v);
+    return out;
 }
 
 std::string pageQuery(std::string_view name, std::string_view fallback) {

@@ -47,5 +47,7 @@ void pagePostEvent(std::string_view json);
 void pageSetStatus(std::string_view key, std::string_view value);
 // A query parameter of the page's URL (?name=value), or `fallback` when absent.
 std::string pageQuery(std::string_view name, std::string_view fallback = {});
+// The JSON text of the page's configuration (the #carwash-config element); empty without one.
+std::string pageConfig();
 
 } // namespace cw
