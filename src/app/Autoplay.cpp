@@ -27,8 +27,7 @@ void collectProgressPieces(GameObject* o, std::vector<Vec2>& out) {
     if (!o->activeInHierarchy()) return;
     if (o->compareTag("soapColliders"))
         if (auto* c = o->getComponent<Collider2D>(); c && c->enabled()) out.push_back(o->position().xy());
-    for (GameObject* ch : o->children())
-        collectProgressPieces(ch, out);
+    for (GameObject* ch : o->children()) collectProgressPieces(ch, out);
 }
 
 std::vector<DragMyTool2D*> toolsOf(GameController& g) {
@@ -55,11 +54,9 @@ bool AutoplayBot::pressButton(GameObject* button) {
     std::vector<Vec2> spots;
     if (button->isRect()) {
         const Vec2 lo = button->rectMin(), hi = button->rectMax();
-        for (Vec2 f :
-             {Vec2{0.5f, 0.5f}, Vec2{0.5f, 0.8f}, Vec2{0.5f, 0.2f}, Vec2{0.2f, 0.5f}, Vec2{0.8f, 0.5f}})
+        for (Vec2 f : {Vec2{0.5f, 0.5f}, Vec2{0.5f, 0.8f}, Vec2{0.5f, 0.2f}, Vec2{0.2f, 0.5f}, Vec2{0.8f, 0.5f}})
             spots.push_back(m_engine.camera().worldToScreen(
-                button->transformPoint(Vec3{lo.x + (hi.x - lo.x) * f.x, lo.y + (hi.y - lo.y) * f.y, 0})
-                    .xy()));
+                button->transformPoint(Vec3{lo.x + (hi.x - lo.x) * f.x, lo.y + (hi.y - lo.y) * f.y, 0}).xy()));
     } else {
         spots.push_back(m_engine.camera().worldToScreen(button->position().xy()));
     }
@@ -101,8 +98,7 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
     }
     if (m_pathIndex >= m_path.size()) {
         m_path.clear();
-        for (GameObject* r : m_engine.roots())
-            collectProgressPieces(r, m_path);
+        for (GameObject* r : m_engine.roots()) collectProgressPieces(r, m_path);
         // Visit in rows, alternating direction, like a person wiping a car.
         std::sort(m_path.begin(), m_path.end(), [](Vec2 a, Vec2 b) {
             const int ra = int(std::floor(a.y / 0.25f)), rb = int(std::floor(b.y / 0.25f));
@@ -122,10 +118,8 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
     Vec2 d = targetWorld - currentWorld;
     const float len = d.length();
     Vec2 nextWorld = targetWorld;
-    if (len > kStepWorld)
-        nextWorld = currentWorld + d * (kStepWorld / len);
-    else
-        ++m_pathIndex;
+    if (len > kStepWorld) nextWorld = currentWorld + d * (kStepWorld / len);
+    else ++m_pathIndex;
     m_pointer = clampToBand(cam.worldToScreen(nextWorld));
     m_engine.input().queuePointer(PointerEvent::Kind::Move, m_pointer);
 }
@@ -148,8 +142,7 @@ void AutoplayBot::watchProgress() {
         for (auto& f : g->tasksFillers)
             if (f) sig << '|' << int(f->fillAmount * 1000);
         sig << '|' << g->currentFillingAmount << '|' << g->isTaskComplete_forUpdate;
-        for (DragMyTool2D* t : toolsOf(*g))
-            sig << '|' << t->gameObject()->activeSelf() << t->isToolWorkingStart;
+        for (DragMyTool2D* t : toolsOf(*g)) sig << '|' << t->gameObject()->activeSelf() << t->isToolWorkingStart;
         if (g->CarRamp) sig << '|' << int(g->CarRamp->anchoredPosition().y);
         if (g->carObj) sig << '|' << int(g->carObj->anchoredPosition().x);
     }
@@ -214,8 +207,7 @@ bool AutoplayBot::playShell() {
         releasePointer();
         m_levelsDone = completed - m_startCompleted;
         m_status = Status::Done;
-        m_message =
-            "autoplay: " + std::to_string(m_levelsDone) + " level(s) played, the last next button pressed";
+        m_message = "autoplay: " + std::to_string(m_levelsDone) + " level(s) played, the last next button pressed";
         return true;
     }
     // A level scene that is not built yet ends the run cleanly.
