@@ -128,7 +128,7 @@ TEST(GameSounds, OffersExactlyTheGamesClipNames) {
         "ui_click",    "panel_show",  "water_jet",       "soap_foam",      "sponge_scrub", "brush",
         "blower",      "engine",      "car_go",          "brakes",         "ramp_up",      "ramp_down",
         "glass_crack", "glass_break", "metal_knock",     "wall_knock",     "heat_gun",     "sander",
-        "spray_paint", "polisher",    "air_pump_stroke", "siren",          "tyre_change",  "sticker",
+        "spray_paint", "polisher",    "air_pump_stroke", "siren",          "tyre_change",  "sticker", "windscreen_swap",
         "coin",        "coins",       "task_complete",   "level_complete", "zoom",         "speech_blip",
         "text_reveal", "toggle",      "reward",          "roller_brush",   "music",
         "air_pump_stroke_2", "air_pump_stroke_3", "air_pump_stroke_4", "air_pump_stroke_5"};

@@ -69,6 +69,55 @@ bool AutoplayBot::pressButton(GameObject* button) {
     return true;
 }
 
+bool AutoplayBot::tapAt(Vec2 world) {
+    const Vec2 screen = m_engine.camera().worldToScreen(world);
+    m_engine.input().queuePointer(PointerEvent::Kind::Down, screen);
+    m_engine.input().queuePointer(PointerEvent::Kind::Up, screen);
+    return true;
+}
+
+// The hammer: one tap on a glass piece still in the window, as soon as the hammer takes the next one.
+bool AutoplayBot::tapHammer(GameController& g) {
+    DragMyTool2D* hammer = g.Hammer_Tool.get();
+    if (!hammer || !hammer->gameObject()->activeInHierarchy() || g.isTaskComplete_forUpdate) return false;
+    releasePointer();
+    if (!hammer->isTapEnabled) return true;
+    for (const auto& piece : hammer->collidersOBJ)
+        if (piece && piece->activeInHierarchy()) {
+            tapAt(piece->position().xy());
+            // The hammer flies to the tap and swings: wait for it to take taps again.
+            m_cooldownFrames = 12;
+            return true;
+        }
+    return true;
+}
+
+// A choice panel: the first option that needs no ad, then its done button once it shows.
+bool AutoplayBot::pickChoice(GameObject* panel, const std::vector<Ref<Button>>& options, GameObject* done) {
+    if (!panel || !panel->activeInHierarchy()) return false;
+    releasePointer();
+    if (done && done->activeInHierarchy()) {
+        if (++m_choiceWaitFrames < 30) return true;
+        if (pressButton(done)) m_choiceWaitFrames = 0;
+        return true;
+    }
+    if (m_picked == panel) return true; // the pick is playing its flourish
+    for (const auto& b : options)
+        if (b && b->interactable && pressButton(b->gameObject())) {
+            m_picked = panel;
+            return true;
+        }
+    return true;
+}
+
+bool AutoplayBot::playLevel4(GameController& g) {
+    if (!g.Level_4) return false;
+    if (tapHammer(g)) return true;
+    if (pickChoice(g.rimsPanel.get(), g.windScreenBtns, g.doneBtn_windowScreen.get())) return true;
+    if (pickChoice(g.sirenPanel.get(), g.sirensBtns, g.doneBtn_siren.get())) return true;
+    return false;
+}
+
 void AutoplayBot::releasePointer() {
     if (!m_pointerDown) return;
     m_engine.input().queuePointer(PointerEvent::Kind::Up, m_pointer);
@@ -184,6 +233,7 @@ void AutoplayBot::beforeFrame() {
     // The intro: press the wash button, or the accept button.
     if (!m_pointerDown && (pressButton(g->washItBtn.get()) || pressButton(g->acceptBtn.get()))) return;
     if (playAutoWash(*g)) return;
+    if (playLevel4(*g)) return;
     // A task in progress: drag its tool.
     if (!g->isTaskComplete_forUpdate && !g->restrict2DDragMovement) {
         for (DragMyTool2D* t : toolsOf(*g))

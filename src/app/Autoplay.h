@@ -3,6 +3,7 @@
 // accept control, then drags each live tool so that its working tip sweeps over every progress piece
 // still on the car, until the level shows its next button.
 #include "platform/Engine.h"
+#include "platform/ui/Ui.h"
 
 #include <functional>
 #include <ostream>
@@ -27,6 +28,11 @@ public:
 private:
     bool pressButton(cw::GameObject* button);
     bool playShell();
+    // Level 4: the hammer's taps on the glass, the windscreen and siren choices.
+    bool playLevel4(GameController& g);
+    bool tapHammer(GameController& g);
+    bool pickChoice(cw::GameObject* panel, const std::vector<cw::Ref<cw::Button>>& options, cw::GameObject* done);
+    bool tapAt(cw::Vec2 world);
     void dragTool(DragMyTool2D& tool);
 
     // The automatic wash (Level 5): the air pump's buttons, then the hoses' handle, the rollers and the
@@ -88,4 +94,6 @@ private:
     // Ads: the level count at the last locked choice taken, and frames waited on an ad's screen.
     int m_lockedChoiceLevel = -1;
     int m_adWaitFrames = 0;
+    int m_choiceWaitFrames = 0;
+    const cw::GameObject* m_picked = nullptr; // the choice panel whose option was last pressed
 };

@@ -63,6 +63,14 @@ GameController::GameController() {
     expose("nextBtnFun_level5", &GameController::nextBtnFun_level5);
     expose("showRimsPanel", &GameController::showRimsPanel);
     expose("changeRightTyre", &GameController::changeRightTyre);
+    expose("transitionTheScreenFromWashingToHammerFunctionality",
+           &GameController::transitionTheScreenFromWashingToHammerFunctionality);
+    expose("zoomTheCarForHammerFunctionality", &GameController::zoomTheCarForHammerFunctionality);
+    expose("HammerFunctionalityDone", &GameController::HammerFunctionalityDone);
+    expose("doneBtn_windowScreen_Fun", &GameController::doneBtn_windowScreen_Fun);
+    expose("doneBtn_Siren_Fun", &GameController::doneBtn_Siren_Fun);
+    expose("CallBackWindScreenChanging", &GameController::CallBackWindScreenChanging);
+    expose("CallBackForSirenChanging", &GameController::CallBackForSirenChanging);
 }
 
 GameController::~GameController() = default;
@@ -170,7 +178,7 @@ void GameController::onUpdate() {
         HeatGunTool->heatGunProcessDone();
         // The sticker peel belongs to the repair stages; called by name, it logs until they exist.
         if (Level_4) invoke("removeTheSticker", 0);
-        if (Level_6 && cleaningOptions_2nd) cleaningOptions_2nd->play("closeCleaningOptionAnim");
+        if (Level_6) closeTaskPanel(cleaningOptions_2nd);
         invoke("heatGunFuctionalityDone", 1);
     } else if (toolLive(bodyFillerTool) && above(0.9f)) {
         commonCompletion(1);
@@ -186,7 +194,7 @@ void GameController::onUpdate() {
         if (carOBJ_polygonCollider) carOBJ_polygonCollider->setEnabled(false);
         soapTool->hideProgressionbar();
         if (soapDoneParticles) soapDoneParticles->play();
-        if (Level_6 && cleaningOptions) cleaningOptions->play("closeCleaningOptionAnim");
+        if (Level_6) closeTaskPanel(cleaningOptions);
         invoke("stopSoapToolFunctionality_startWashing", 1);
     } else if (toolLive(raigmarTool) && above(0.9f)) {
         commonCompletion(1);

@@ -8,8 +8,9 @@
 //   WashingStages.cpp    washing stages and the drive-off
 //   AirPumpStage.cpp     the air pump of Levels 5 and 7
 //   AutoWashStages.cpp   Level 5's hoses, rollers and dryer
-
-//   Choices.cpp          customisation choices (the rims) and the reward callbacks of locked options
+//   HammerStages.cpp     Level 4's repair backdrop, the hammer on the windscreen, the view zooms
+//   Choices.cpp          customisation choices (rims, windscreen, siren) and the reward callbacks of locked
+//                        options
 //   RequiredReferences.cpp  the references each level's scene must provide
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -274,6 +275,26 @@ public:
     // Reward callbacks, run by the canvas's reward dispatch.
     void CallBackForRimsChanging();
 
+    // --- repair: the hammer ---
+    void transitionTheScreenFromWashingToHammerFunctionality();
+    void zoomTheCarForHammerFunctionality();
+    void HammerFunctionalityDone();
+
+    // --- choices: windscreen and siren ---
+    void windScreenChangingParticles(int screenIndex);
+    void doneBtn_windowScreen_Fun();
+    void CallBackWindScreenChanging();
+    void sirenChangingFun(int index);
+    void doneBtn_Siren_Fun();
+    void CallBackForSirenChanging();
+    void enableWindScreenBtns();
+    void disableWindScreenBtns();
+    void disableAllSirens();
+
+    // Plays a task panel's close state, unless the panel is already closed or closing: a closed panel
+    // stays where it is instead of jumping back on screen to slide out again.
+    static void closeTaskPanel(const Ref<cw::Animator>& panel);
+
     // --- scene check ---
     // 1 .. 7 from the Level_<n> flags; 0 when none is set.
     int levelNumber() const;
@@ -303,5 +324,12 @@ private:
     void selectRow(int row);
     void registerRewardCallbacks();
     void rimFlourish(cw::GameObject* tyreImage, const std::string& sprite, std::function<void()> then);
+    // The view (the playfield's scale and anchored position) moves over 1 s; `then` when it arrives.
+    void zoomTheView(float scale, cw::Vec3 position, std::function<void()> then);
+    void armTheHammer();
+    // A choice's option locked behind a rewarded ad: asks for the ad (key, locked-press event on
+    // `screen`) and answers true; false when the option can be applied now.
+    bool choiceWaitsForReward(cw::GameObject* option, const std::string& key, const std::string& screen);
+    void unlockChoice(cw::GameObject* option);
     bool toolLive(const Ref<DragMyTool2D>& tool) const;
 };

@@ -351,7 +351,7 @@ void GameController::showLevelCompletedPanel() {
     if (shiningParticles && !shiningParticles->isPlaying()) shiningParticles->play();
     if (rimsPanel) {
         if (dontDestroyCanvas::get()) dontDestroyCanvas::get()->playClickSound();
-        if (cleaningOptions_2nd) cleaningOptions_2nd->play("closeCleaningOptionAnim");
+        closeTaskPanel(cleaningOptions_2nd);
         if (auto* a = rimsPanel->getComponent<Animator>()) a->setEnabled(false);
         if (rimsDoneBtn) {
             if (auto* a = rimsDoneBtn->getComponent<Animator>()) a->setEnabled(false);

@@ -167,7 +167,7 @@ void GameController::stopSoapToolFunctionality_startWashing() {
 
 // 8. Final water gun done.
 void GameController::stopWashingToolFunctionality_startRimsFunctionality() {
-    if (!isRimsChanging && cleaningOptions) cleaningOptions->play("closeCleaningOptionAnim");
+    if (!isRimsChanging) closeTaskPanel(cleaningOptions);
     isTaskComplete_forUpdate = true;
     if (!washTool) return;
     washTool->removeThisToolData();

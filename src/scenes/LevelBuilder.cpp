@@ -2,6 +2,7 @@
 #include "scenes/LevelBuilder.h"
 
 #include "platform/Log.h"
+#include "scenes/SceneKit.h"
 
 using namespace cw;
 
@@ -33,6 +34,7 @@ void wireDirector(Level& L) {
     gc.bg_main_object = L.field.bg_main_object;
     gc.CarRamp = L.ramp.CarRamp;
     gc.rampOBJ = L.ramp.deck;
+    gc.washing_ramp = L.ramp.base;
     gc.carObj_parent = L.car.carObj_parent;
     gc.carObj = L.car.carObj;
     gc.car_shadow = L.car.car_shadow;
@@ -43,9 +45,9 @@ void wireDirector(Level& L) {
     gc.carOBJ_polygonCollider = L.car.bodyCollider;
 
     gc.cleaningOptions = L.panel.animator;
-    gc.myLevelProgression = L.panel.rows;
-    gc.myLevelProgression.insert(gc.myLevelProgression.end(), L.panel2.rows.begin(), L.panel2.rows.end());
     if (L.panel2.animator) gc.cleaningOptions_2nd = L.panel2.animator;
+    if (L.morePanels.size() > 0) gc.cleaningOptions_2nd = L.morePanels[0].animator;
+    if (L.morePanels.size() > 1) gc.cleaningOptions_3rd = L.morePanels[1].animator;
 
     gc.taskCompletionParticles = L.fx.taskCompletion;
     gc.shiningParticles = L.fx.shining;
@@ -118,6 +120,15 @@ Level build(Engine& e, const LevelDesc& desc, const std::function<void(Level&)>&
     // The canvas, the playfield, the ramp and the car on it.
     L.canvas = rigs::makeCanvasRoot(e, "Canvas");
     L.field = rigs::makePlayfield(e, L.canvas, desc.backdrop);
+    gc.washing_bg = L.field.bay;
+    if (!desc.repairBackdrop.empty()) {
+        // Just in front of the wash bay, hidden until the repair.
+        Image* repair = kit::image(e, L.field.bg_main_object, "carRimsBG", desc.repairBackdrop, {0, 0}, {1080, 1920});
+        repair->raycastTarget = false;
+        repair->gameObject()->setSiblingIndex(L.field.bay->siblingIndex() + 1);
+        repair->gameObject()->setActive(false);
+        gc.carRimsBG = repair;
+    }
     L.ramp = rigs::makeRamp(e, L.field.bg_main_object, desc.rampStartsDown);
     // The level car waits off screen; the director places it on the ramp when the intro ends.
     L.car = rigs::makeCar(e, L.ramp.CarRamp, L.look, desc.carStartX);
@@ -130,13 +141,29 @@ Level build(Engine& e, const LevelDesc& desc, const std::function<void(Level&)>&
 
     // The task rows, and the tools that fill them.
     L.panel = rigs::makeTaskPanel(e, L.canvas, desc.taskPanelName, desc.taskIcons);
-    std::vector<progessionItems> rows = L.panel.rows;
+    std::vector<progessionItems>& rows = gc.myLevelProgression;
+    auto place = [&rows](const rigs::TaskPanel& panel, const std::vector<int>& order) {
+        for (size_t i = 0; i < panel.rows.size(); ++i) {
+            const size_t row = i < order.size() ? size_t(order[i]) : i;
+            if (rows.size() <= row) rows.resize(row + 1);
+            rows[row] = panel.rows[i];
+        }
+    };
+    place(L.panel, desc.taskRows);
     if (!desc.secondTaskIcons.empty()) {
         L.panel2 = rigs::makeTaskPanel(e, L.canvas, desc.secondTaskPanelName, desc.secondTaskIcons);
         rows.insert(rows.end(), L.panel2.rows.begin(), L.panel2.rows.end());
     }
+    for (const TaskPanelDesc& more : desc.morePanels) {
+        L.morePanels.push_back(rigs::makeTaskPanel(e, L.canvas, more.name, more.icons));
+        place(L.morePanels.back(), more.rows);
+    }
+    for (const auto& [row, shown] : desc.repeatRows) {
+        if (rows.size() <= size_t(row)) rows.resize(size_t(row) + 1);
+        if (shown >= 0 && size_t(shown) < rows.size()) rows[size_t(row)] = rows[size_t(shown)];
+    }
     for (const auto& [tool, row] : L.m_rows) {
-        if (!tool || row < 0 || row >= int(rows.size())) {
+        if (!tool || row < 0 || row >= int(rows.size()) || !rows[size_t(row)].progressionOBJ) {
             logError("level builder: a tool is bound to task row " + std::to_string(row) + " of " +
                        std::to_string(rows.size()));
             continue;

@@ -19,6 +19,14 @@
 
 namespace level {
 
+// A further task panel: its object name, its icons, and the task row each icon's row is (the chain's row
+// numbers need not follow the panels' order).
+struct TaskPanelDesc {
+    std::string name;
+    std::vector<std::string> icons;
+    std::vector<int> rows;
+};
+
 struct LevelDesc {
     int number = 1; // 1 .. 7: the director's Level_<n> flag and its next button
     bool isWashingOnStart = true;
@@ -33,6 +41,14 @@ struct LevelDesc {
     // follow the first panel's in `myLevelProgression`. Empty: none.
     std::vector<std::string> secondTaskIcons;
     std::string secondTaskPanelName = "cleaningOptions_2nd";
+    // With further panels (`cleaningOptions_2nd`, `cleaningOptions_3rd`, in order), the task row of each
+    // of the first panel's icons; empty: 0, 1, 2 ... and no further panels.
+    std::vector<int> taskRows;
+    std::vector<TaskPanelDesc> morePanels;
+    // Task rows the chain selects that no panel shows: {row, shown row}; the row repeats the shown one.
+    std::vector<std::pair<int, int>> repeatRows;
+    // The repair backdrop (`carRimsBG`) behind the car once the wash bay is gone; empty: none.
+    std::string repairBackdrop;
     // The intro's plan, told in icons; empty: the task icons, then a sparkle for the shine.
     std::vector<std::string> planIcons;
     // Entries of `tasksFillers` the chain selects past the task rows; they repeat the last row's bar.
@@ -60,8 +76,9 @@ struct Level {
     rigs::Car car;
     std::vector<cw::Ref<cw::SpriteRenderer>> foam; // the soap's whole-car foam cover
     rigs::CarEffects fx;
-    rigs::TaskPanel panel;
-    rigs::TaskPanel panel2; // the second panel, when the level has one
+    rigs::TaskPanel panel;                  // the first task panel (`cleaningOptions`)
+    rigs::TaskPanel panel2;                 // the second panel, when the level has one
+    std::vector<rigs::TaskPanel> morePanels; // `cleaningOptions_2nd`, `cleaningOptions_3rd`
     rigs::Intro intro;
 
     // A drag tool in the tools group, waiting hidden off screen.

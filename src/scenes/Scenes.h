@@ -10,6 +10,7 @@ class DragMyTool2D;
 namespace scenes {
 
 inline constexpr const char* kLevel1 = "ZevOzad_Level1 (New)";
+inline constexpr const char* kLevel4 = "ZevOzad_Level4";
 
 // The two-dimensional wash level around the 3D soap gun, and its tyre variant (3D sponge and brush).
 // Neither is in the level cycle; both next buttons load kLevel2D.
@@ -25,6 +26,9 @@ void buildSplash(cw::Engine& engine);
 // Level 1: wash bay, ramp up, first water gun, soap, final water gun, ramp down, completion.
 void buildLevel1(cw::Engine& engine);
 void buildLevel5(cw::Engine& engine);
+// Level 4: wash bay, first water gun, drive into the repair garage, hammer on the cracked window, new
+// window and roof light, ...
+void buildLevel4(cw::Engine& engine);
 
 } // namespace scenes
 

@@ -295,4 +295,22 @@ void renderSiren(Track& tr, Rng&) {
     }
 }
 
+// A new windscreen wipes in: an airy swish rising with the wipe, then the pane seats with a soft thunk and
+// a glassy chime.
+void renderWindscreenSwap(Track& tr, Rng& rng) {
+    const float sr = tr.rateF();
+    Svf sweep;
+    const int i1 = std::min(tr.size(), tr.frameAt(0.76f));
+    for (int i = 0; i < i1; ++i) {
+        const float t = tr.timeAt(i);
+        const float env = smoothstep(0.0f, 0.25f, t) * (1.0f - smoothstep(0.56f, 0.76f, t));
+        sweep.setup(900.0f + 2600.0f * smoothstep(0.0f, 0.74f, t), 1.4f, sr);
+        tr[i] += 0.22f * env * sweep.band(rng.bipolar());
+    }
+    addClunk(tr, rng, 0.74f, 0.45f, 0.8f);
+    addChime(tr, 0.76f, 1568.0f, 0.32f, 0.35f);
+    addChime(tr, 0.84f, 2349.0f, 0.18f, 0.3f);
+    lowpassTrack(tr, 10000.0f);
+}
+
 } // namespace sound

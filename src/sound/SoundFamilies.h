@@ -49,6 +49,7 @@ void renderAirPumpStroke5(Track& tr, Rng& rng);
 void renderTyreChange(Track& tr, Rng& rng);
 void renderSticker(Track& tr, Rng& rng);
 void renderSiren(Track& tr, Rng& rng);
+void renderWindscreenSwap(Track& tr, Rng& rng);
 
 // RewardSounds.cpp
 void renderCoin(Track& tr, Rng& rng);

@@ -65,6 +65,7 @@ const Recipe kRecipes[] = {
     {"air_pump_stroke_4", 0.9f, Shape::OneShot, 0.12f, 138, renderAirPumpStroke4},
     {"air_pump_stroke_5", 0.9f, Shape::OneShot, 0.12f, 139, renderAirPumpStroke5},
     {"siren", 2.4f, Shape::Loop, 0.1f, 122, renderSiren},
+    {"windscreen_swap", 1.6f, Shape::OneShot, 0.11f, 141, renderWindscreenSwap},
     {"tyre_change", 1.3f, Shape::OneShot, 0.12f, 123, renderTyreChange},
     {"sticker", 0.55f, Shape::OneShot, 0.12f, 124, renderSticker},
     {"coin", 0.6f, Shape::OneShot, 0.11f, 125, renderCoin},

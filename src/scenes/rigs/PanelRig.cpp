@@ -1,9 +1,11 @@
 // The panel rig.
 #include "scenes/rigs/PanelRig.h"
 
+#include "director/rewardedVideoItem.h"
 #include "platform/Audio.h"
 #include "scenes/SceneKit.h"
 #include "scenes/rigs/Layout.h"
+#include "scenes/rigs/Presets.h"
 #include "shell/Appear.h"
 #include "shell/PressedLook.h"
 #include "shell/dontDestroyCanvas.h"
@@ -81,6 +83,78 @@ TaskPanel makeTaskPanel(Engine& e, GameObject* canvas, const std::string& name,
         t.rows.push_back(row);
     }
     return t;
+}
+
+// --- choice panels ---------------------------------------------------------------------------
+ChoicePanel makeChoicePanel(Engine& e, GameObject* canvas, const std::string& name,
+                            const std::vector<std::string>& optionSprites, Vec2 pictureSize,
+                            std::function<void(int)> onPick, std::function<void()> onDone) {
+    ChoicePanel c;
+    const Vec2 size{1040, 300};
+    Image* bg = image(e, canvas, name, "ui_panel", {0, 0}, size, {0.5f, 0.5f}, ImageType::Sliced);
+    c.panel = bg->gameObject();
+    // Anchored to the bottom edge: it rests just above it and leaves below it.
+    c.panel->setAnchors({0.5f, 0}, {0.5f, 0});
+    c.panel->setAnchoredPosition(Vec2{0, 200});
+    auto* rise = c.panel->addComponent<Appear>();
+    rise->kind = Appear::Kind::Slide;
+    rise->slideFrom = {0, -420};
+    rise->duration = 0.45f;
+    rise->sound = audio(c.panel, "panel_show");
+    c.panel->addComponent<Animator>(); // the panel's own animator; the done handlers disable it
+
+    const int n = int(optionSprites.size());
+    const float card = 220, gap = 24;
+    for (int i = 0; i < n; ++i) {
+        const float x = (float(i) - float(n - 1) / 2) * (card + gap);
+        Image* cardImg = image(e, c.panel, name + "_" + optionSprites[size_t(i)], "task_row", {x, 0}, {card, card},
+                               {0.5f, 0.5f}, ImageType::Sliced);
+        GameObject* o = cardImg->gameObject();
+        Image* pic = kit::picture(e, o, "picture", optionSprites[size_t(i)], {0, 0}, pictureSize);
+        pic->preserveAspect = true;
+        Image* frame = kit::picture(e, o, "highlight", "item_outline", {0, 0}, {card + 20, card + 20});
+        frame->gameObject()->setActive(false);
+        c.highlights.emplace_back(frame->gameObject());
+        AudioSource* click = audio(e.createObject("click", o), "ui_click");
+        Ref<AudioSource> clickRef(click);
+        auto* b = kit::onClick(o, [i, onPick, clickRef] {
+            GameFeedback::playEffect(clickRef);
+            if (onPick) onPick(i);
+        });
+        c.buttons.emplace_back(b);
+    }
+
+    Image* done = image(e, canvas, name + "_done", "btn_next", {-180, -520}, {300, 130});
+    c.doneButton = done->gameObject();
+    c.doneButton->setAnchors({1, 0.5f}, {1, 0.5f});
+    c.doneButton->setAnchoredPosition(Vec2{-180, -520});
+    auto* look = c.doneButton->addComponent<PressedLook>();
+    look->normalSprite = "btn_next";
+    look->pressedSprite = "btn_next_pressed";
+    auto* pop = c.doneButton->addComponent<Appear>();
+    pop->duration = 0.45f;
+    pop->pulse = 0.04f;
+    auto* button = c.doneButton->addComponent<Button>();
+    Ref<Button> self(button);
+    button->addListener([self, onDone] {
+        if (!self || !self->interactable) return;
+        self->interactable = false;
+        if (onDone) onDone();
+    });
+    c.doneButton->setActive(false);
+    c.panel->setActive(false);
+    return c;
+}
+
+void lockChoiceOption(Engine& e, GameObject* option) {
+    if (!option) return;
+    const Vec2 size = option->sizeDelta();
+    Image* badge = kit::picture(e, option, "videoIcon", "badge_locked_video", {size.x / 2 - 34, size.y / 2 - 34}, {84, 84});
+    option->setActive(false); // the lock reads its stored state when the option first becomes active
+    auto* lock = option->addComponent<rewardedVideoItem>();
+    lock->videoIcon = badge->gameObject();
+    lock->unlockeParticles = kit::emitter(e, option, "unlockeParticles", {0, 0}, presets::kSirenGlow);
+    option->setActive(true);
 }
 
 // --- intro screen ------------------------------------------------------------------------------

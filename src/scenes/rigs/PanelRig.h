@@ -43,6 +43,25 @@ struct Intro {
 Intro makeIntroWithCharacter(cw::Engine& e, cw::GameObject* canvas, GameController* director,
                              const CarLook& look, const std::vector<std::string>& planIcons);
 
+// --- choice panels ---------------------------------------------------------------------------
+// A customisation choice across the bottom of the screen: one card per option (its picture, a
+// highlight frame that marks the option on the car), and a done button at the right edge that shows
+// after the first pick. The panel slides up when its object becomes active; it starts inactive.
+struct ChoicePanel {
+    cw::GameObject* panel = nullptr;
+    std::vector<cw::Ref<cw::Button>> buttons;
+    std::vector<cw::Ref<cw::GameObject>> highlights; // inactive
+    cw::GameObject* doneButton = nullptr;             // inactive; anchored to the right edge
+};
+// `onPick(i)` runs for a press on option i, `onDone` for the done button (once).
+ChoicePanel makeChoicePanel(cw::Engine& e, cw::GameObject* canvas, const std::string& name,
+                            const std::vector<std::string>& optionSprites, cw::Vec2 pictureSize,
+                            std::function<void(int)> onPick, std::function<void()> onDone);
+
+// Locks an option of a choice behind a rewarded ad: the lock badge on its top-right corner, the lock
+// component (`rewardedVideoItem`, keyed by the option's object name) and the sparkles of its unlocking.
+void lockChoiceOption(cw::Engine& e, cw::GameObject* option);
+
 // --- overlays ----------------------------------------------------------------------------------
 
 // Full-screen black image at alpha 0, inactive: the director's fades.

@@ -79,6 +79,40 @@ inline const ParticleSystemDef kSmoke = {
     .startColor = Color(0.6f, 0.62f, 0.66f, 0.55f), .gravity = {0, 50}, .shape = EmitShape::Cone,
     .coneAngle = 20, .direction = 190, .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 2}})};
 
+// --- repairs ---------------------------------------------------------------------------------------
+
+// The glass burst of a broken windscreen piece: splinters and glints flying out and falling.
+inline const ParticleSystemDef kGlassBurst = {
+    .sprite = "particle_glass_shard", .duration = 0.5f, .looping = false, .playOnAwake = true,
+    .rateOverTime = 0, .bursts = {{0, 16}}, .lifetimeMin = 0.7f, .lifetimeMax = 1.2f, .speedMin = 180,
+    .speedMax = 560, .sizeMin = 12, .sizeMax = 30, .angularVelocityMin = -540, .angularVelocityMax = 540,
+    .gravity = {0, -2200}, .shape = EmitShape::Circle, .shapeRadius = 24, .direction = 90};
+inline const ParticleSystemDef kGlassGlint = {
+    .sprite = "particle_sparkle", .duration = 0.4f, .looping = false, .playOnAwake = true, .rateOverTime = 0,
+    .bursts = {{0, 8}}, .lifetimeMin = 0.25f, .lifetimeMax = 0.45f, .speedMin = 60, .speedMax = 260,
+    .sizeMin = 30, .sizeMax = 60, .startColor = Color::rgb(0xe6fbff), .shape = EmitShape::Circle,
+    .shapeRadius = 20, .sizeOverLifetime = Curve::smooth({{0, 1}, {1, 0}})};
+// The hammer's strike: a small puff of dust and a flash where the face lands.
+inline const ParticleSystemDef kHammerHit = {
+    .sprite = "particle_soft", .duration = 0.3f, .looping = false, .playOnAwake = false, .rateOverTime = 0,
+    .bursts = {{0, 10}}, .lifetimeMin = 0.2f, .lifetimeMax = 0.4f, .speedMin = 80, .speedMax = 260,
+    .sizeMin = 20, .sizeMax = 48, .startColor = Color(1, 1, 1, 0.7f), .shape = EmitShape::Circle,
+    .shapeRadius = 8, .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 1.4f}})};
+// A sweep of sparkles over the glass while a new windscreen wipes in.
+inline const ParticleSystemDef kWindscreenSweep = {
+    .sprite = "particle_sparkle", .duration = 0.6f, .looping = false, .playOnAwake = false,
+    .rateOverTime = 70, .lifetimeMin = 0.35f, .lifetimeMax = 0.6f, .speedMin = 10, .speedMax = 50,
+    .sizeMin = 18, .sizeMax = 40, .angularVelocityMin = 90, .angularVelocityMax = 200,
+    .startColor = Color::rgb(0xfff6c8), .shape = EmitShape::Box, .shapeBox = {180, 6},
+    .sizeOverLifetime = Curve::smooth({{0, 0}, {0.3f, 1}, {1, 0}})};
+// The siren's glow when it pops onto the roof: red and blue sparkles.
+inline const ParticleSystemDef kSirenGlow = {
+    .sprite = "particle_sparkle", .duration = 0.6f, .looping = false, .playOnAwake = false,
+    .rateOverTime = 0, .bursts = {{0, 24}}, .lifetimeMin = 0.5f, .lifetimeMax = 0.9f, .speedMin = 120,
+    .speedMax = 340, .sizeMin = 24, .sizeMax = 54, .angularVelocityMin = -160, .angularVelocityMax = 160,
+    .startColor = Color::rgb(0xffd0d0), .gravity = {0, -200}, .drag = 1.5f, .shape = EmitShape::Circle,
+    .shapeRadius = 40, .sizeOverLifetime = Curve::smooth({{0, 1}, {1, 0}})};
+
 // --- the level's end --------------------------------------------------------------------------------
 
 // The sparkle shower from the completion badge.

@@ -1,0 +1,256 @@
+// Level 4 scene: the chain from the first wash to the repair garage, the hammer's taps on the cracked
+// window (blows, cracks, breaks, knocks), the windscreen and siren choices, the sirens at the last
+// ramp-down, the soap starting the second wash, and a task panel that is closed twice.
+#include "app/Autoplay.h"
+#include "director/GameController.h"
+#include "platform/SceneManager.h"
+#include "platform/backend/headless/Harness.h"
+#include "scenes/Scenes.h"
+#include "shell/AnalyticsManager.h"
+#include "shell/SavedState.h"
+#include "tools/DragMyTool2D.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using cw::Vec2;
+
+namespace {
+
+class Level4Scene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AnalyticsManager::clearHistory();
+        registerScenes(h.engine());
+        if (!h.engine().scenes().hasScene(scenes::kLevel4))
+            h.engine().scenes().registerScene(scenes::kLevel4, scenes::buildLevel4);
+        ASSERT_TRUE(h.engine().scenes().loadSceneNow(scenes::kLevel4));
+        h.step();
+        gc = GameController::instance.get();
+        ASSERT_NE(gc, nullptr);
+        ASSERT_TRUE(gc->Hammer_Tool);
+        glass = gc->Hammer_Tool->collidersOBJ;
+    }
+
+    template <class F>
+    bool playUntil(F done, float maxSeconds = 90) {
+        const double end = h.engine().time().time + maxSeconds;
+        while (!done()) {
+            if (h.engine().time().time >= end || bot.status() != AutoplayBot::Status::Running) return false;
+            bot.beforeFrame();
+            h.step();
+        }
+        return true;
+    }
+    // The bot plays the wash and the drive into the garage; the hammer is armed.
+    bool playToTheHammer() {
+        return playUntil([&] { return gc->Hammer_Tool && gc->Hammer_Tool->isTapEnabled && !gc->isTaskComplete_forUpdate; });
+    }
+    DragMyTool2D& hammer() { return *gc->Hammer_Tool; }
+    int piecesLeft() {
+        int n = 0;
+        for (const auto& p : glass)
+            if (p && p->activeInHierarchy()) ++n;
+        return n;
+    }
+    void tapWorld(Vec2 world) {
+        h.tap(h.worldToScreen(world));
+        h.advance(0.4f); // the hammer flies there, swings and takes taps again
+    }
+    bool selected(int row) const { return gc->generalProgressFiller.get() == gc->tasksFillers[size_t(row)].get(); }
+    std::vector<std::string> levelEvents() const {
+        std::vector<std::string> out;
+        for (const auto& ev : AnalyticsManager::history()) {
+            std::string s;
+            for (size_t i = 1; i < ev.data.size(); ++i) s += (i > 1 ? "/" : "") + ev.data[i];
+            out.push_back(s);
+        }
+        return out;
+    }
+
+    cw::Harness h;
+    AutoplayBot bot{h.engine(), 1};
+    GameController* gc = nullptr;
+    std::vector<cw::Ref<cw::GameObject>> glass; // the window's pieces
+};
+
+TEST_F(Level4Scene, FirstWashThenGarageThenHammerThenChoicesInOrder) {
+    ASSERT_TRUE(playUntil([&] { return gc->washTool_initial && gc->washTool_initial->isToolWorkingStart; }));
+    EXPECT_TRUE(selected(8)) << "the first water gun fills row 8";
+
+    ASSERT_TRUE(playToTheHammer());
+    // The wash bay gave way to the repair garage, the view is on the window.
+    EXPECT_FALSE(gc->washing_bg->activeSelf());
+    EXPECT_FALSE(gc->rampOBJ->activeSelf());
+    EXPECT_TRUE(gc->carRimsBG->gameObject()->activeSelf());
+    EXPECT_FALSE(gc->washTool_initial) << "the first water gun is gone for good";
+    EXPECT_NEAR(gc->bg_main_object->localScale().x, 3.4f, 1e-3f);
+    EXPECT_NEAR(gc->bg_main_object->anchoredPosition().x, 119, 1e-2f);
+    EXPECT_TRUE(selected(0));
+    EXPECT_EQ(gc->diffValue, -1);
+    EXPECT_FALSE(hammer().isToolWorkingStart) << "the hammer is not dragged";
+    EXPECT_FALSE(gc->draggingTutorial->activeSelf());
+    EXPECT_TRUE(hammer().indicator_textAnim->gameObject()->activeInHierarchy()) << "the tap hint shows";
+    EXPECT_EQ(piecesLeft(), 17);
+
+    ASSERT_TRUE(playUntil([&] { return gc->rimsPanel->activeInHierarchy(); }));
+    EXPECT_EQ(piecesLeft(), 0);
+    EXPECT_TRUE(selected(1));
+    EXPECT_NEAR(gc->bg_main_object->localScale().x, 1, 1e-3f) << "zoomed out for the choice";
+    EXPECT_FALSE(gc->Hammer_Tool);
+
+    ASSERT_TRUE(playUntil([&] { return gc->sirenPanel->activeInHierarchy(); }));
+    ASSERT_TRUE(playUntil([&] { return !gc->sirenPanel->activeInHierarchy(); }));
+    EXPECT_TRUE(gc->myLevelProgression[1].progressionTick->activeSelf());
+    EXPECT_TRUE(gc->myLevelProgression[2].progressionTick->activeSelf());
+
+    const std::vector<std::string> want = {"water_gun/Start",     "water_gun/Complete",    "hammer_tool/Start",
+                                           "hammer_tool/Complete", "window_screen/Start",  "window_screen/Complete",
+                                           "siren_screen/Start",  "siren_screen/Complete"};
+    std::vector<std::string> got;
+    for (const std::string& ev : levelEvents())
+        if (std::find(want.begin(), want.end(), ev) != want.end()) got.push_back(ev);
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(Level4Scene, HammerBlowsCrackAndBreakGlassAndKnockOnTheRest) {
+    ASSERT_TRUE(playToTheHammer());
+    cw::GameObject* first = gc->hammerFirstBreakPiece.get();
+    ASSERT_NE(first, nullptr);
+    const cw::Vec3 standing = hammer().gameObject()->position();
+
+    // The first blow breaks the first piece wherever it lands (here on the garage wall), where the hammer
+    // stands.
+    tapWorld({-2.0f, 1.5f});
+    EXPECT_FALSE(gc->hammerFirstBreakPiece) << "the first piece is gone";
+    EXPECT_EQ(piecesLeft(), 16);
+    EXPECT_NEAR(gc->currentFillingAmount, 0.0588235f, 1e-6f);
+    EXPECT_NEAR(hammer().gameObject()->position().x, standing.x, 1e-4f);
+    EXPECT_TRUE(gc->isFirstHammerHitDone);
+
+    // A later tap on the wall: the hammer goes there and breaks nothing.
+    tapWorld({-2.0f, 1.5f});
+    EXPECT_EQ(piecesLeft(), 16);
+    EXPECT_NEAR(hammer().gameObject()->position().x, -2.0f, 1e-3f);
+    EXPECT_NEAR(gc->currentFillingAmount, 0.0588235f, 1e-6f);
+
+    // Each piece cracks first or breaks at once; a cracked piece breaks on the next blow.
+    for (const auto& piece : glass) {
+        if (!piece || !piece->activeInHierarchy()) continue;
+        if (piecesLeft() == 1) {
+            // Sixteen of seventeen: the bar settles below the hammer's threshold and the task goes on.
+            h.advance(6);
+            EXPECT_FALSE(gc->isTaskComplete_forUpdate);
+            EXPECT_NEAR(gc->generalProgressFiller->fillAmount, 16 * 0.0588235f, 1e-4f);
+        }
+        const Vec2 at = piece->position().xy();
+        const int before = piecesLeft();
+        tapWorld(at);
+        if (piece) {
+            EXPECT_EQ(piece->childCount(), 1u) << "an intact piece that stays is cracked";
+            EXPECT_EQ(piecesLeft(), before);
+            tapWorld(at);
+        }
+        EXPECT_FALSE(piece) << "a cracked piece breaks";
+        EXPECT_EQ(piecesLeft(), before - 1);
+    }
+    // The seventeenth break fills the bar past 0.98 and the hammer's task completes.
+    ASSERT_TRUE(h.runUntil([&] { return gc->rimsPanel->activeInHierarchy(); }, 10));
+}
+
+TEST_F(Level4Scene, TapsWithinAQuarterSecondAreIgnored) {
+    ASSERT_TRUE(playToTheHammer());
+    tapWorld({-2.0f, 1.5f}); // the first blow
+    cw::Ref<cw::GameObject> piece;
+    for (const auto& p : glass)
+        if (p && p->activeInHierarchy()) piece = p;
+    ASSERT_TRUE(piece);
+    h.tap(h.worldToScreen({-2.0f, 1.5f}));
+    h.advance(0.15f); // the hammer has flown there and swings
+    EXPECT_FALSE(hammer().isTapEnabled);
+    h.tap(h.worldToScreen(piece->position().xy())); // while the hammer is still swinging
+    h.advance(0.4f);
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(piece->childCount(), 0u);
+    EXPECT_EQ(piecesLeft(), 16);
+}
+
+TEST_F(Level4Scene, ChoicesShowOnTheCarAndHandOver) {
+    ASSERT_TRUE(playUntil([&] { return gc->rimsPanel->activeInHierarchy(); }));
+    h.advance(0.6f);
+    gc->windScreenChangingParticles(2);
+    EXPECT_EQ(gc->changedWindScreen->sprite, "windscreen_l4_smoke");
+    EXPECT_FALSE(gc->windScreenBtns[1]->interactable) << "the buttons wait for the glass to wipe in";
+    EXPECT_TRUE(gc->windScreenBtns_highliters[2]->activeSelf());
+    h.advance(0.8f);
+    EXPECT_FLOAT_EQ(gc->changedWindScreen->fillAmount, 1);
+    EXPECT_TRUE(gc->windScreenBtns[1]->interactable);
+    EXPECT_TRUE(gc->doneBtn_windowScreen->activeSelf());
+    // Another pick replaces it.
+    gc->windScreenChangingParticles(1);
+    h.advance(0.8f);
+    EXPECT_EQ(gc->changedWindScreen->sprite, "windscreen_l4_blue");
+    EXPECT_FALSE(gc->windScreenBtns_highliters[2]->activeSelf());
+
+    gc->doneBtn_windowScreen_Fun();
+    EXPECT_TRUE(gc->sirenPanel->activeSelf());
+    h.advance(1.1f);
+    EXPECT_FALSE(gc->rimsPanel->activeSelf());
+    EXPECT_TRUE(selected(2));
+
+    gc->sirenChangingFun(0);
+    gc->sirenChangingFun(1);
+    h.advance(0.6f);
+    EXPECT_FALSE(gc->sirens[0]->activeSelf()) << "one roof light at a time";
+    EXPECT_TRUE(gc->sirens[1]->activeSelf());
+    EXPECT_NEAR(gc->sirens[1]->localScale().x, 1, 1e-3f);
+    EXPECT_TRUE(gc->sirenSound->isPlaying());
+    EXPECT_TRUE(gc->doneBtn_siren->activeSelf());
+}
+
+TEST_F(Level4Scene, RampDownFlashesTheSirensAndSoundsThemOnlyWithSoundOn) {
+    for (const int soundSetting : {0, 1}) {
+        SCOPED_TRACE(soundSetting);
+        h.engine().prefs().setInt(keys::kSound, soundSetting);
+        AnalyticsManager::clearHistory();
+        gc->sirenSound->stop();
+        gc->sirens[0]->setActive(true);
+        gc->washingDone_ramp_down_startRims();
+        h.advance(3.0f);
+        EXPECT_TRUE(gc->sirens[0]->getComponent<cw::Animator>()->enabled());
+        EXPECT_EQ(gc->sirenSound->isPlaying(), soundSetting == 0);
+        EXPECT_TRUE(gc->myLevelProgression[7].progressionOBJ->activeSelf());
+        const auto events = levelEvents();
+        EXPECT_NE(std::find(events.begin(), events.end(), "sticker_screen/Start"), events.end());
+        EXPECT_FALSE(gc->levelCompletedImage->activeSelf()) << "Level 4 goes on to its sticker";
+    }
+}
+
+TEST_F(Level4Scene, SecondStartOfTheLevelGoesStraightToTheSoapOnRow5) {
+    gc->washTool_initial.reset(); // the first water gun has been and gone
+    gc->startMyLevel();
+    h.advance(0.6f);
+    EXPECT_TRUE(gc->soapTool->gameObject()->activeSelf());
+    EXPECT_TRUE(gc->soapTool->isToolWorkingStart);
+    EXPECT_TRUE(selected(5));
+}
+
+TEST_F(Level4Scene, AClosedTaskPanelStaysClosed) {
+    cw::GameObject* panel = gc->cleaningOptions->gameObject();
+    panel->setActive(true);
+    h.advance(1);
+    GameController::closeTaskPanel(gc->cleaningOptions);
+    h.advance(1);
+    const float away = panel->anchoredPosition().y;
+    EXPECT_GT(away, 1000);
+    GameController::closeTaskPanel(gc->cleaningOptions);
+    for (int i = 0; i < 30; ++i) {
+        h.step();
+        EXPECT_FLOAT_EQ(panel->anchoredPosition().y, away) << "no flash back on screen";
+    }
+}
+
+} // namespace
