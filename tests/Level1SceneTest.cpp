@@ -193,13 +193,13 @@ TEST_F(Level1Scene, StampsAndMasksPickTheirLayers) {
     EXPECT_EQ(dust->maskInteraction, cw::MaskInteraction::VisibleOutside);
     EXPECT_EQ(foam->maskInteraction, cw::MaskInteraction::VisibleInside);
 
-    // Stamps ride with the car, and the tool re-parents them keeping their world size: their parent's
-    // world scale must be 1, or every stamp would start huge and shrink.
+    // Stamps ride with the car, and the tool re-parents them keeping their world size, then grows them to
+    // `prefabScale` in their parent: a stamp must end at its template's world size (the water guns' jet
+    // scales are counted against a parent scaled to match), or every stamp would start huge and shrink.
     for (DragMyTool2D* tool : {firstGun, soap, rinse}) {
         cw::GameObject* clones = tool->clonesParentObj.get();
         EXPECT_TRUE(clones->isChildOf(gc->carObj.get())) << tool->gameObject()->name();
-        EXPECT_NEAR(clones->lossyScale().x, 1.0f, 1e-4f) << tool->gameObject()->name();
-        EXPECT_NEAR(tool->prefabScale, 1.0f, 1e-6f);
+        EXPECT_NEAR(clones->lossyScale().x * tool->prefabScale, 1.0f, 1e-4f) << tool->gameObject()->name();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/Autoplay.h"
 
 #include "director/GameController.h"
+#include "director/rewardedVideoItem.h"
 #include "platform/Camera.h"
 #include "platform/SceneManager.h"
 #include "platform/ui/UiSystem.h"
@@ -134,7 +135,7 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
     const Vec2 screen = cam.screenSize();
     auto clampToBand = [&](Vec2 p) {
         // Tools ignore the pointer above 0.9 of the screen height and below their working band.
-        return Vec2{std::clamp(p.x, 2.0f, screen.x - 2), std::clamp(p.y, screen.y * 0.22f, screen.y * 0.88f)};
+        return Vec2{std::clamp(p.x, 2.0f, screen.x - 2), std::clamp(p.y, screen.y * bandFloor(tool), screen.y * 0.88f)};
     };
     if (!m_pointerDown || m_dragging != &tool) {
         releasePointer();
@@ -148,12 +149,16 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
     if (m_pathIndex >= m_path.size()) {
         m_path.clear();
         for (GameObject* r : m_engine.roots()) collectProgressPieces(r, m_path);
-        // Visit in rows, alternating direction, like a person wiping a car.
-        std::sort(m_path.begin(), m_path.end(), [](Vec2 a, Vec2 b) {
-            const int ra = int(std::floor(a.y / 0.25f)), rb = int(std::floor(b.y / 0.25f));
-            if (ra != rb) return ra > rb;
-            return (ra % 2 == 0) ? a.x < b.x : a.x > b.x;
-        });
+        if (tool.isLeftTyre || tool.isRightTyre) {
+            orderAsCircles(m_path);
+        } else {
+            // Visit in rows, alternating direction, like a person wiping a car.
+            std::sort(m_path.begin(), m_path.end(), [](Vec2 a, Vec2 b) {
+                const int ra = int(std::floor(a.y / 0.25f)), rb = int(std::floor(b.y / 0.25f));
+                if (ra != rb) return ra > rb;
+                return (ra % 2 == 0) ? a.x < b.x : a.x > b.x;
+            });
+        }
         if (m_path.empty()) {
             // Nothing left to touch: keep wiping until the bar catches up.
             const Vec2 p = toolObj->position().xy();
@@ -171,6 +176,49 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
     else ++m_pathIndex;
     m_pointer = clampToBand(cam.worldToScreen(nextWorld));
     m_engine.input().queuePointer(PointerEvent::Kind::Move, m_pointer);
+}
+
+// --- Level 2: tyre brushing and the rims choice -----------------------------------------------------
+
+// The lowest pointer height (fraction of the screen) the bot uses for a tool: in a tyre close-up the
+// wheel's lower half lies in the bottom fifth, where no panel is up; elsewhere the bot keeps off it.
+float AutoplayBot::bandFloor(const DragMyTool2D& tool) {
+    return (tool.isLeftTyre || tool.isRightTyre) ? tool.minRestrictArea + 0.02f : 0.22f;
+}
+
+// Brush strokes go round the tyre: the cells by angle about their centre, outer ring first.
+void AutoplayBot::orderAsCircles(std::vector<Vec2>& points) {
+    if (points.empty()) return;
+    Vec2 c{};
+    for (Vec2 p : points) c = c + p;
+    c = c * (1.0f / float(points.size()));
+    std::sort(points.begin(), points.end(), [c](Vec2 a, Vec2 b) {
+        const int ra = int((a - c).length() / 0.35f), rb = int((b - c).length() / 0.35f);
+        if (ra != rb) return ra > rb;
+        return std::atan2(a.y - c.y, a.x - c.x) < std::atan2(b.y - c.y, b.x - c.x);
+    });
+}
+
+// Picks the first rim that needs no ad, then presses done once the new rims are on.
+bool AutoplayBot::playRimsChoice(GameController& g) {
+    if (&g != m_rimsDirector) {
+        m_rimsDirector = &g;
+        m_rimPicked = false;
+    }
+    if (!g.rimsPanel || !g.rimsPanel->activeInHierarchy()) return false;
+    if (g.rimsDoneBtn && g.rimsDoneBtn->activeInHierarchy()) return pressButton(g.rimsDoneBtn.get());
+    if (m_rimPicked) return false;
+    for (auto& b : g.rimsBtns) {
+        if (!b) continue;
+        const auto* lock = b->gameObject()->getComponent<rewardedVideoItem>();
+        if (lock && lock->isItemLocked) continue;
+        if (pressButton(b->gameObject())) {
+            m_rimPicked = true;
+            return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 std::string AutoplayBot::stageName() const {
@@ -234,6 +282,8 @@ void AutoplayBot::beforeFrame() {
     if (!m_pointerDown && (pressButton(g->washItBtn.get()) || pressButton(g->acceptBtn.get()))) return;
     if (playAutoWash(*g)) return;
     if (playLevel4(*g)) return;
+    // A choice on the second screen.
+    if (!m_pointerDown && playRimsChoice(*g)) return;
     // A task in progress: drag its tool.
     if (!g->isTaskComplete_forUpdate && !g->restrict2DDragMovement) {
         for (DragMyTool2D* t : toolsOf(*g))

@@ -45,6 +45,10 @@ private:
     void releasePointer();
     void watchProgress();
     std::string stageName() const;
+    // Level 2 (Autoplay.cpp): the brush's strokes and the rims choice.
+    static float bandFloor(const DragMyTool2D& tool);
+    static void orderAsCircles(std::vector<cw::Vec2>& points);
+    bool playRimsChoice(GameController& g);
 
     // Ads (AutoplayAds.cpp), as a person meets them: accepts the consent dialog, waits out a full-screen
     // ad and presses its close control (a rewarded one only once it has paid), and keeps its hands off
@@ -96,4 +100,6 @@ private:
     int m_adWaitFrames = 0;
     int m_choiceWaitFrames = 0;
     const cw::GameObject* m_picked = nullptr; // the choice panel whose option was last pressed
+    bool m_rimPicked = false; // this level's rim is chosen (reset by a new director)
+    const GameController* m_rimsDirector = nullptr;
 };

@@ -62,6 +62,15 @@ GameController::GameController() {
     expose("bottomWaterHozeDone_NowStart_Dryer", &GameController::bottomWaterHozeDone_NowStart_Dryer);
     expose("nextBtnFun_level5", &GameController::nextBtnFun_level5);
     expose("showRimsPanel", &GameController::showRimsPanel);
+    expose("stopSpunchToolWorking", &GameController::stopSpunchToolWorking);
+    expose("zoomInCameraForLeftTyreCleaning", &GameController::zoomInCameraForLeftTyreCleaning);
+    expose("stopBrushToolWorking", &GameController::stopBrushToolWorking);
+    expose("zoomInCameraForRightTyreCleaning", &GameController::zoomInCameraForRightTyreCleaning);
+    expose("zoomOutTheCamera_afterBrushTool", &GameController::zoomOutTheCamera_afterBrushTool);
+    expose("shwoTheAd_andStartSoapFunctionForLvl2", &GameController::shwoTheAd_andStartSoapFunctionForLvl2);
+    expose("START_SOAP_FUCTIONALITY_FOR_LEVEL_2", &GameController::START_SOAP_FUCTIONALITY_FOR_LEVEL_2);
+    expose("transitionTheScreenFromWashingToRimsChange", &GameController::transitionTheScreenFromWashingToRimsChange);
+    expose("lvl2_rims_screen_done", &GameController::lvl2_rims_screen_done);
     expose("changeRightTyre", &GameController::changeRightTyre);
     expose("transitionTheScreenFromWashingToHammerFunctionality",
            &GameController::transitionTheScreenFromWashingToHammerFunctionality);

@@ -8,6 +8,7 @@
 //   WashingStages.cpp    washing stages and the drive-off
 //   AirPumpStage.cpp     the air pump of Levels 5 and 7
 //   AutoWashStages.cpp   Level 5's hoses, rollers and dryer
+//   TyreStages.cpp       sponge exit, tyre close-ups, Level 2's soap, the second screen, jet buttons
 //   HammerStages.cpp     Level 4's repair backdrop, the hammer on the windscreen, the view zooms
 //   Choices.cpp          customisation choices (rims, windscreen, siren) and the reward callbacks of locked
 //                        options
@@ -19,6 +20,7 @@
 #include "platform/Physics2D.h"
 #include "platform/Sprite.h"
 #include "platform/tween/Curve.h"
+#include "platform/tween/Tween.h"
 #include "platform/tween/TweenAnimation.h"
 #include "platform/ui/Ui.h"
 
@@ -263,6 +265,20 @@ public:
     void stopSoapDripping_startWaterDripping();
     void bottomWaterHozeDone_NowStart_Dryer();
 
+    // --- sponge, tyres, second screen, jet buttons ---
+    void stopSpunchToolWorking();
+    void zoomInCameraForLeftTyreCleaning();
+    void stopBrushToolWorking();
+    void zoomInCameraForRightTyreCleaning();
+    void zoomOutTheCamera_afterBrushTool();
+    void shwoTheAd_andStartSoapFunctionForLvl2();
+    void START_SOAP_FUCTIONALITY_FOR_LEVEL_2();
+    void transitionTheScreenFromWashingToRimsChange();
+    void lvl2_rims_screen_done();
+    void water_variation_1(ObjRef highlight);
+    void water_variation_2(ObjRef highlight);
+    void water_variation_3(ObjRef highlight);
+
     // --- choices ---
     void showRimsPanel();
     void AllItemsFun();
@@ -323,6 +339,7 @@ private:
     cw::Routine spinUpTyres();
     void selectRow(int row);
     void registerRewardCallbacks();
+    cw::TweenHandle zoomPlayfield(cw::Vec3 scale, cw::Vec3 anchored);
     void rimFlourish(cw::GameObject* tyreImage, const std::string& sprite, std::function<void()> then);
     // The view (the playfield's scale and anchored position) moves over 1 s; `then` when it arrives.
     void zoomTheView(float scale, cw::Vec3 position, std::function<void()> then);

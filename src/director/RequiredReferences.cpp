@@ -129,6 +129,32 @@ std::vector<std::string> GameController::missingReferences() const {
         c.need("hydrolicEase_down", bool(hydrolicEase_down));
     }
 
+    if (Level_2) {
+        c.tool("washTool_initial", washTool_initial, this);
+        c.tool("spunchTool", spunchTool, this);
+        c.tool("brushTool", brushTool, this);
+        c.tool("soapTool", soapTool, this);
+        c.tool("washTool", washTool, this);
+        if (brushTool) {
+            c.need("brushTool.CollidersParentForLeftTyre", bool(brushTool->CollidersParentForLeftTyre));
+            c.need("brushTool.CollidersParentForRightTyre", bool(brushTool->CollidersParentForRightTyre));
+        }
+        c.need("leftTyre_polygonCollider", bool(leftTyre_polygonCollider));
+        c.need("rightTyre_polygonCollider", bool(rightTyre_polygonCollider));
+        c.need("bg_main_object", bool(bg_main_object));
+        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
+        c.need("carRimsBG", bool(carRimsBG));
+        c.need("screenFadeImage", bool(screenFadeImage));
+        c.need("carObj_parent", bool(carObj_parent));
+        c.need("rimsPanel", bool(rimsPanel));
+        c.need("rimsBtns", !rimsBtns.empty());
+        c.need("rimsBtnsSelection (one per rim button)", rimsBtnsSelection.size() == rimsBtns.size());
+        c.need("leftTyreImage", bool(leftTyreImage));
+        c.need("rightTyreImage", bool(rightTyreImage));
+        c.need("rimsDoneBtn", bool(rimsDoneBtn));
+        c.need("draggingTutorial", bool(draggingTutorial));
+    }
+
     if (Level_1) {
         c.tool("washTool_initial", washTool_initial, this);
         c.tool("soapTool", soapTool, this);

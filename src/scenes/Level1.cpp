@@ -5,6 +5,7 @@
 // Task rows: 0 first water gun, 1 soap, 2 final water gun.
 #include "scenes/LevelBuilder.h"
 #include "scenes/Scenes.h"
+#include "scenes/rigs/CustomRig.h"
 
 using namespace cw;
 namespace order = rigs::order;
@@ -61,6 +62,12 @@ void buildLevel1(Engine& e) {
         rinse->Particles_to_Stop = {L.fx.soapDrops};
         rinse->particlesToMoveWithRaycastPoint = L.fx.waterDrops;
         L.bindRow(*rinse, 2);
+
+        // The jet choice on both guns; in the first level all three jets are free.
+        const rigs::JetPanel jets = rigs::makeJetPanel(L.e, L.canvas, &gc, false);
+        rigs::equipJets(L.e, *firstGun, jets);
+        rigs::equipJets(L.e, *rinse, jets);
+        gc.water_gun_variations_panel = jets.panel;
 
         gc.washTool_initial = firstGun;
         gc.soapTool = soap;

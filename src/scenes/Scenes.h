@@ -19,6 +19,7 @@ inline constexpr const char* kLevel2DTyres = "ZevOzad_Level1 (Tyres)";
 inline constexpr const char* kLevel5 = "ZevOzad_Level5";
 void buildLevel2D(cw::Engine& engine);
 void buildLevel2DTyres(cw::Engine& engine);
+inline constexpr const char* kLevel2 = "ZevOzad_Level2";
 
 // The first scene of a run: the ad facade, its start-up and the loading bar, then "MainMenu".
 void buildSplash(cw::Engine& engine);
@@ -29,6 +30,9 @@ void buildLevel5(cw::Engine& engine);
 // Level 4: wash bay, first water gun, drive into the repair garage, hammer on the cracked window, new
 // window and roof light, ...
 void buildLevel4(cw::Engine& engine);
+// Level 2: first water gun, sponge, the two tyre close-ups with the brush, soap, final water gun, the
+// drive-off to the custom shop and the rims choice.
+void buildLevel2(cw::Engine& engine);
 
 } // namespace scenes
 

@@ -19,6 +19,8 @@ void renderPanelShow(Track& tr, Rng& rng);
 
 // WashSounds.cpp
 void renderWaterJet(Track& tr, Rng& rng);
+void renderWaterFan(Track& tr, Rng& rng);
+void renderWaterTurbo(Track& tr, Rng& rng);
 void renderSoapFoam(Track& tr, Rng& rng);
 void renderSpongeScrub(Track& tr, Rng& rng);
 void renderBrush(Track& tr, Rng& rng);

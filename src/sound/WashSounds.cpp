@@ -1,4 +1,4 @@
-// WashSounds.cpp — the washing tools: water jet, soap foam, sponge, brush, blower.
+// WashSounds.cpp — the washing tools: water jet (plain, wide fan, turbo), soap foam, sponge, brush, blower.
 
 #include "sound/Gestures.h"
 #include "sound/SoundFamilies.h"
@@ -43,6 +43,66 @@ void renderWaterJet(Track& tr, Rng& rng) {
                   rng.range(1.2f, 1.8f));
     lowpassTrack(tr, 10000.0f);
     saturateTrack(tr, 1.4f);
+}
+
+// Wide fan: the same water with its pressure spread thin — a softer, brighter and airier hiss with many
+// fine droplets and hardly any rumble.
+void renderWaterFan(Track& tr, Rng& rng) {
+    const float sr = tr.rateF();
+    Band4 fan;
+    Svf air;
+    air.setup(8500.0f, 0.5f, sr);
+    OnePole low;
+    low.setup(500.0f, sr);
+    Wander drift(rng, 1.8f, sr);
+    const float lfo = tr.cyclesHz(1.5f);
+    for (int i = 0; i < tr.size(); ++i) {
+        float t = tr.timeAt(i);
+        float d = drift.tick();
+        if ((i & 31) == 0) fan.setup(4200.0f * std::exp2(0.2f * sinCycles(lfo * t) + 0.15f * d), 0.45f, sr);
+        float w = rng.bipolar();
+        tr[i] = 0.5f * fan.process(w) + 0.06f * air.high(w) + 0.25f * low.low(w);
+    }
+    for (float t = poissonGap(rng, 140.0f); t < tr.seconds(); t += poissonGap(rng, 140.0f)) {
+        float u = rng.uniform();
+        addNoiseBurst(tr, rng, t, rng.logRange(3500.0f, 9000.0f), 1.8f, 0.05f + 0.3f * u * u,
+                      rng.range(0.001f, 0.003f));
+    }
+    for (float t = poissonGap(rng, 16.0f); t < tr.seconds(); t += poissonGap(rng, 16.0f))
+        addBubble(tr, t, rng.logRange(2200.0f, 5200.0f), rng.range(0.008f, 0.02f), rng.range(0.04f, 0.1f),
+                  rng.range(1.2f, 1.7f));
+    lowpassTrack(tr, 12000.0f);
+    saturateTrack(tr, 1.2f);
+}
+
+// Turbo jet: a hard, dense stream — a lower, throatier band with a strong pressure rumble that pulses
+// with the pump, a pump whine underneath and heavy spatter where it lands.
+void renderWaterTurbo(Track& tr, Rng& rng) {
+    const float sr = tr.rateF();
+    Band4 jet;
+    OnePole rumble;
+    rumble.setup(420.0f, sr);
+    Wander drift(rng, 3.0f, sr);
+    const float pumpHz = std::round(9.0f * tr.period()) / tr.period();
+    const float whineHz = std::round(180.0f * tr.period()) / tr.period();
+    Phasor whine;
+    for (int i = 0; i < tr.size(); ++i) {
+        float t = tr.timeAt(i);
+        float d = drift.tick();
+        float pump = 0.5f + 0.5f * sinCycles(pumpHz * t);
+        if ((i & 31) == 0) jet.setup(1500.0f * std::exp2(0.15f * d + 0.1f * pump), 0.7f, sr);
+        float w = rng.bipolar();
+        float ph = whine.tick(whineHz / sr);
+        tr[i] = 0.6f * jet.process(w) + (0.9f + 0.5f * pump) * rumble.low(w) +
+                0.03f * (sinCycles(ph) + 0.5f * sinCycles(2.0f * ph));
+    }
+    for (float t = poissonGap(rng, 90.0f); t < tr.seconds(); t += poissonGap(rng, 90.0f)) {
+        float u = rng.uniform();
+        addNoiseBurst(tr, rng, t, rng.logRange(1200.0f, 4500.0f), 1.3f, 0.15f + 0.6f * u * u,
+                      rng.range(0.002f, 0.007f));
+    }
+    lowpassTrack(tr, 9000.0f);
+    saturateTrack(tr, 1.6f);
 }
 
 // Soap foam: a squishy low band that swells with the pressing hand, lots of small bubbles, a fizz of

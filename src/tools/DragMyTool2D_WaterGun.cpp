@@ -80,6 +80,11 @@ void DragMyTool2D::pickVariation(int row, ObjRef highlight) {
             if (size_t(row) < tool->waterGunVariations.size() && tool->waterGunVariations[size_t(row)]) {
                 tool->toolParticles = tool->waterGunVariations[size_t(row)];
                 tool->toolParticles->gameObject()->setActive(true);
+                // A jet that carries its own loop brings it along.
+                if (auto* voice = tool->toolParticles->gameObject()->getComponent<AudioSource>()) {
+                    if (tool->toolSound && tool->toolSound.get() != voice) tool->toolSound->stop();
+                    tool->toolSound = voice;
+                }
             }
             tool->prefabScale = v.prefabScale;
         }

@@ -28,6 +28,8 @@ inline constexpr int kSheen = 4;     // wet trail of the first water gun
 inline constexpr int kFoamStamp = 5; // foam blobs of the soap gun
 inline constexpr int kFoamCover = 6; // the whole-car foam that the soap leaves for the rinse
 inline constexpr int kWheel = 7;
+inline constexpr int kRim = 8;      // a chosen rim over the wheel's own
+inline constexpr int kWheelMud = 9; // mud caked on a wheel; the tyre brush's stamps hide it
 inline constexpr int kTool = 20;
 } // namespace order
 

@@ -44,6 +44,42 @@ inline const ParticleSystemDef kFoamPuff = {
     .startColor = Color(1, 1, 1, 0.6f), .shape = EmitShape::Circle, .shapeRadius = 18,
     .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 1.5f}})};
 
+// The other two jets of the water-jet choice: a wide fan of fine droplets, and a fast thick turbo jet.
+inline const ParticleSystemDef kWaterFan = {
+    .sprite = "particle_droplet", .looping = true, .playOnAwake = false, .rateOverTime = 170,
+    .lifetimeMin = 0.12f, .lifetimeMax = 0.22f, .speedMin = 480, .speedMax = 720, .sizeMin = 9, .sizeMax = 18,
+    .startColor = Color(0.9f, 0.97f, 1, 0.85f), .shape = EmitShape::Cone, .shapeRadius = 8, .coneAngle = 24,
+    .direction = 102};
+inline const ParticleSystemDef kWaterTurbo = {
+    .sprite = "particle_droplet", .looping = true, .playOnAwake = false, .rateOverTime = 150,
+    .lifetimeMin = 0.1f, .lifetimeMax = 0.16f, .speedMin = 1050, .speedMax = 1400, .sizeMin = 26, .sizeMax = 44,
+    .startColor = Color(0.72f, 0.9f, 1, 0.95f), .shape = EmitShape::Cone, .shapeRadius = 4, .coneAngle = 2.5f,
+    .direction = 102, .sizeOverLifetime = Curve::smooth({{0, 0.7f}, {1, 1.3f}})};
+
+// The sponge's suds where it rubs, and the brush's mud flecks and spray off the tyre.
+inline const ParticleSystemDef kSpongeSuds = {
+    .sprite = "particle_bubble", .looping = true, .playOnAwake = false, .rateOverTime = 26,
+    .lifetimeMin = 0.5f, .lifetimeMax = 0.9f, .speedMin = 30, .speedMax = 120, .sizeMin = 14, .sizeMax = 32,
+    .gravity = {0, -200}, .drag = 1.2f, .shape = EmitShape::Circle, .shapeRadius = 70};
+inline const ParticleSystemDef kBrushFlecks = {
+    .sprite = "particle_droplet", .looping = true, .playOnAwake = false, .rateOverTime = 45,
+    .lifetimeMin = 0.3f, .lifetimeMax = 0.55f, .speedMin = 180, .speedMax = 420, .sizeMin = 10, .sizeMax = 20,
+    .startColor = Color::rgb(0x7d5a36, 0.95f), .gravity = {0, -1500}, .shape = EmitShape::Cone,
+    .shapeRadius = 40, .coneAngle = 70, .direction = 90};
+
+// Sparkles bursting off an option as its lock opens.
+inline const ParticleSystemDef kUnlockBurst = {
+    .sprite = "particle_sparkle", .duration = 0.8f, .looping = false, .playOnAwake = false, .rateOverTime = 0,
+    .bursts = {{0, 26}}, .lifetimeMin = 0.45f, .lifetimeMax = 0.8f, .speedMin = 160, .speedMax = 420,
+    .sizeMin = 26, .sizeMax = 54, .angularVelocityMin = -200, .angularVelocityMax = 200,
+    .startColor = Color::rgb(0xfff0a0), .drag = 1.5f, .shape = EmitShape::Circle, .shapeRadius = 40};
+// The flourish of a new rim: a ring of sparkles off the wheel.
+inline const ParticleSystemDef kRimChange = {
+    .sprite = "particle_sparkle", .duration = 0.8f, .looping = false, .playOnAwake = false, .rateOverTime = 0,
+    .bursts = {{0, 30}}, .lifetimeMin = 0.5f, .lifetimeMax = 0.9f, .speedMin = 220, .speedMax = 480,
+    .sizeMin = 30, .sizeMax = 60, .angularVelocityMin = -180, .angularVelocityMax = 180,
+    .startColor = Color::rgb(0xffe680), .drag = 1.8f, .shape = EmitShape::Circle, .shapeRadius = 90};
+
 // --- the car ---------------------------------------------------------------------------------------
 
 // A sparkle burst over the car when a task completes.

@@ -56,6 +56,45 @@ Prefab foamStamp() {
     };
 }
 
+Prefab spongeStamp() {
+    return [](Engine& e, GameObject* parent) {
+        GameObject* s = e.createObject("spongeStamp", parent);
+        auto* m = s->addComponent<SpriteMask>();
+        m->sprite = "stamp_water";
+        m->size = {0.72f, 0.56f}; // world units: the sponge's face
+        m->alphaCutoff = 0.2f;
+        m->customRange = true;
+        m->backOrder = order::kDust;
+        m->frontOrder = order::kDust;
+        GameObject* suds = e.createObject("suds", s);
+        auto* r = suds->addComponent<SpriteRenderer>();
+        r->sprite = "stamp_foam";
+        r->size = {0.5f, 0.4f};
+        r->sortingOrder = order::kSheen;
+        r->maskInteraction = MaskInteraction::VisibleInside;
+        r->color = Color(1, 1, 1, 0.5f);
+        Ref<GameObject> ref(suds);
+        tween::fade(r, 0, 1.2f).ease(Ease::InQuad).onComplete([ref] {
+            if (ref) ref->engine().destroy(ref.get());
+        });
+        return s;
+    };
+}
+
+Prefab brushStamp() {
+    return [](Engine& e, GameObject* parent) {
+        GameObject* s = e.createObject("brushStamp", parent);
+        auto* m = s->addComponent<SpriteMask>();
+        m->sprite = "stamp_water";
+        m->size = {0.34f, 0.34f}; // world units at zoom 1: a third of a wheel's width
+        m->alphaCutoff = 0.25f;
+        m->customRange = true;
+        m->backOrder = order::kWheelMud;
+        m->frontOrder = order::kWheelMud;
+        return s;
+    };
+}
+
 // --- tools -------------------------------------------------------------------------------------
 
 namespace tools {
@@ -79,6 +118,36 @@ ToolDef soapGun() {
     d.splash = presets::kFoamSplash;
     d.puff = presets::kFoamPuff;
     d.stamp = foamStamp();
+    return d;
+}
+
+ToolDef sponge() {
+    ToolDef d;
+    d.sprite = "tool_sponge";
+    d.spriteSize = {300, 220};
+    d.tip = {0, -40};
+    d.startWorld = {world::kToolAwayX, world::kToolWorkY};
+    d.soundClip = "sponge_scrub";
+    d.soundFadeLimit = 0.9f;
+    d.jet = presets::kSpongeSuds;
+    d.splash = presets::kFoamSplash;
+    d.puff = presets::kFoamPuff;
+    d.stamp = spongeStamp();
+    return d;
+}
+
+ToolDef tyreBrush() {
+    ToolDef d;
+    d.sprite = "tool_brush";
+    d.spriteSize = {260, 420};
+    d.tip = {39, -119}; // the bristles' centre
+    d.startWorld = {world::kToolAwayX, world::kToolWorkY};
+    d.soundClip = "brush";
+    d.soundFadeLimit = 0.9f;
+    d.jet = presets::kBrushFlecks;
+    d.splash = presets::kWaterSplash;
+    d.puff = presets::kWaterPuff;
+    d.stamp = brushStamp();
     return d;
 }
 

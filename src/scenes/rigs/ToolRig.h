@@ -23,6 +23,10 @@ namespace rigs {
 cw::Prefab waterStamp(int backOrder, int frontOrder, bool wetTrail);
 // A foam stamp: a foam blob visible inside the body mask.
 cw::Prefab foamStamp();
+// A sponge stroke: a soft mask hiding the dust, with a trail of suds that dries away.
+cw::Prefab spongeStamp();
+// A brush scrub: a soft mask hiding the mud caked on a wheel.
+cw::Prefab brushStamp();
 
 // --- tools -------------------------------------------------------------------------------------
 
@@ -46,6 +50,10 @@ namespace tools {
 ToolDef waterGun(cw::Prefab stamp);
 // The soap gun, foaming inside the body mask.
 ToolDef soapGun();
+// The sponge: scrubs the dust off the body; it arrives from the right.
+ToolDef sponge();
+// The tyre brush: scrubs the mud off a wheel in its close-up; it arrives from the right.
+ToolDef tyreBrush();
 } // namespace tools
 
 // A drag tool outside the playfield (its world position is what the director and the drag move), with
