@@ -213,13 +213,7 @@ void GameController::zoomOutTheCamera_afterBrushTool() {
                 g.isTaskComplete_forUpdate = true;
                 g.currentFillingAmount = 0;
                 AnalyticsManager::reportLevelEvent({"air_pump_tool", "Start"});
-                if (!g.AirPumpTool) return;
-                g.AirPumpTool->setActive(true);
-                tween::anchorPosX(g.AirPumpTool.get(), 323.5f, 1).onComplete([self] {
-                    if (!self) return;
-                    if (self->airPump_pimpIndi) self->airPump_pimpIndi->setEnabled(true);
-                    if (self->pipeAttachBtn) self->pipeAttachBtn->setActive(true);
-                });
+                g.bringInTheAirPump(323.5f);
             }
         });
 }
