@@ -79,8 +79,8 @@ const Recipe kRecipes[] = {
     {"reward", 1.8f, Shape::OneShot, 0.12f, 133, renderReward},
     {"roller_brush", 2.4f, Shape::Loop, 0.1f, 135, renderRollerBrush},
     {"music", kMusicLoopSeconds, Shape::Circular, 0.07f, 134, renderMusicLoop},
-    {"water_fan", 3.0f, Shape::Loop, 0.11f, 137, renderWaterFan},
-    {"water_turbo", 3.0f, Shape::Loop, 0.13f, 138, renderWaterTurbo},
+    {"water_fan", 3.0f, Shape::Loop, 0.11f, 140, renderWaterFan},
+    {"water_turbo", 3.0f, Shape::Loop, 0.13f, 141, renderWaterTurbo},
 };
 
 constexpr float kPeakCap = 0.89f;
