@@ -77,7 +77,7 @@ rigs::CarLook hatchLook() {
 }
 
 // The options of the rims choice; the gold and the neon rims wait for a rewarded ad.
-const std::vector<rigs::ChoiceOption> kRims = {
+const std::vector<rigs::RimsOption> kRims = {
     {"rim_chrome", "rim_chrome", false},   {"rim_gold", "rim_gold", true},
     {"rim_sport", "rim_sport", false},     {"rim_neon", "rim_neon", true},
     {"rim_classic", "rim_classic", false}, {"rim_star", "rim_star", false},
@@ -178,7 +178,7 @@ void buildLevel2(Engine& e) {
 
         // The rims choice on the second screen.
         Ref<GameController> g(&gc);
-        rigs::ChoicePanel rims = rigs::makeChoicePanel(
+        rigs::RimsChoicePanel rims = rigs::makeRimsChoicePanel(
             L.e, L.canvas, "rimsPanel", kRims, {0, -400}, -560,
             [g](int i) {
                 if (g && size_t(i) < g->rimsBtns.size() && g->rimsBtns[size_t(i)])

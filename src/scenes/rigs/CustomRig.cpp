@@ -92,11 +92,11 @@ TyreRig makeTyreRig(Engine& e, const Car& car, const CarLook& look, const std::s
 
 // --- a choice panel --------------------------------------------------------------------------------
 
-ChoicePanel makeChoicePanel(Engine& e, GameObject* canvas, const std::string& name,
-                            const std::vector<ChoiceOption>& options, Vec2 dock, float collapsedY,
+RimsChoicePanel makeRimsChoicePanel(Engine& e, GameObject* canvas, const std::string& name,
+                            const std::vector<RimsOption>& options, Vec2 dock, float collapsedY,
                             std::function<void(int)> onPick, std::function<void()> onShowAll,
                             std::function<void()> onDone) {
-    ChoicePanel c;
+    RimsChoicePanel c;
     GameObject* holder = rect(e, canvas, name + "_dock", dock, {1080, 10});
     const Vec2 size{1000, 660};
     Image* bg = image(e, holder, name, "ui_panel", {0, collapsedY}, size, {0.5f, 0.5f}, ImageType::Sliced);
@@ -121,7 +121,7 @@ ChoicePanel makeChoicePanel(Engine& e, GameObject* canvas, const std::string& na
     c.scroll->content = c.content;
     c.scroll->setEnabled(false);
     for (int i = 0; i < int(options.size()); ++i) {
-        const ChoiceOption& o = options[size_t(i)];
+        const RimsOption& o = options[size_t(i)];
         const Vec2 at{(float(i % 3) - 1) * 290, (size.y - 110) / 2 - cell / 2 - float(i / 3) * cell};
         Image* card =
             image(e, c.content, o.name, "shop_card", at, {230, 230}, {0.5f, 0.5f}, ImageType::Sliced);

@@ -34,12 +34,12 @@ TyreRig makeTyreRig(cw::Engine& e, const Car& car, const CarLook& look, const st
 
 // --- a choice panel --------------------------------------------------------------------------------
 
-struct ChoiceOption {
+struct RimsOption {
     std::string sprite;  // the option's picture (a rim, a windscreen, ...)
     std::string name;    // the button object's name: the unlock key is "<name>_unlocked"
     bool locked = false; // behind a rewarded ad (a `rewardedVideoItem` with the lock badge)
 };
-struct ChoicePanel {
+struct RimsChoicePanel {
     cw::GameObject* panel = nullptr;   // inactive; its animator's entry state slides it up
     cw::GameObject* content = nullptr; // the scrolling strip of buttons
     cw::ScrollView* scroll = nullptr;  // disabled until the panel has expanded
@@ -54,8 +54,8 @@ struct ChoicePanel {
 // `dock` is the canvas point the panel's anchored positions are measured from; the panel waits at
 // anchored Y `collapsedY` showing its first row, and the director's show-all moves it to -244.5.
 // `onPick(i)` runs for a press on option i, `onShowAll` and `onDone` for the other two buttons.
-ChoicePanel makeChoicePanel(cw::Engine& e, cw::GameObject* canvas, const std::string& name,
-                            const std::vector<ChoiceOption>& options, cw::Vec2 dock, float collapsedY,
+RimsChoicePanel makeRimsChoicePanel(cw::Engine& e, cw::GameObject* canvas, const std::string& name,
+                            const std::vector<RimsOption>& options, cw::Vec2 dock, float collapsedY,
                             std::function<void(int)> onPick, std::function<void()> onShowAll,
                             std::function<void()> onDone);
 
