@@ -9,6 +9,7 @@
 #include "platform/tween/Tweens.h"
 #include "shell/GameFeedback.h"
 #include "tools/DraggingTool2D.h"
+#include "tools/Stamp2D.h"
 #include "tools/UI_ZevOzad2D.h"
 
 #include <algorithm>
@@ -126,21 +127,11 @@ void DragAndRotate3DTool::contact() {
     }
 }
 
-// A stamp at the tip (z 0), turned by a whole number of degrees 0..358, growing from nothing to
-// `prefabSpawnScale` in 0.5 s, kept under this phase's clones parent.
+// A foam stamp at the tip, kept under this phase's clones parent.
 void DragAndRotate3DTool::makeStamp(Vec2 at) {
-    if (!splashImage) return;
-    GameObject* stamp = engine().instantiate(splashImage, nullptr);
-    if (!stamp) return;
-    instantiatedSoap = stamp;
-    stamp->setPosition({at.x, at.y, 0});
-    stamp->setActive(true);
-    tempScale = stamp->localScale();
-    stamp->setEulerAngles({0, 0, float(engine().random().range(0, 359))});
-    // Re-parent before zeroing the scale: a zero-scale matrix has no rotation to keep.
-    if (soapClonesObj) stamp->setParent(soapClonesObj.get(), true);
-    stamp->setLocalScale(Vec3{0, 0, 0});
-    tween::scale(stamp, prefabSpawnScale, 0.5f);
+    if (GameObject* stamp =
+            tools2d::growStamp(engine(), splashImage, soapClonesObj.get(), at, prefabSpawnScale, tempScale))
+        instantiatedSoap = stamp;
 }
 
 // --- 2. feedback of a press -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/tween/Tweens.h"
 #include "shell/GameFeedback.h"
 #include "tools/DragAndRotate3DTool.h"
+#include "tools/Stamp2D.h"
 #include "tools/UI_ZevOzad2D.h"
 
 #include <cmath>
@@ -73,17 +74,10 @@ void DraggingTool2D::contact() {
     if (o->compareTag("soapColliders")) {
         o->setActive(false);
         if (UI_ZevOzad2D_OBJ) UI_ZevOzad2D_OBJ->tempValueDiff += UI_ZevOzad2D_OBJ->diffValue;
-    } else if (o->compareTag("carOBJ") && splashImage) {
-        GameObject* stamp = engine().instantiate(splashImage, nullptr);
-        if (!stamp) return;
-        instantiatedSoap = stamp;
-        stamp->setPosition({tip.x, tip.y, 0});
-        stamp->setActive(true);
-        tempScale = stamp->localScale();
-        stamp->setEulerAngles({0, 0, float(engine().random().range(0, 359))});
-        if (soapClonesObj) stamp->setParent(soapClonesObj.get(), true);
-        stamp->setLocalScale(Vec3{0, 0, 0});
-        tween::scale(stamp, prefabSpawnScale, 0.5f);
+    } else if (o->compareTag("carOBJ")) {
+        if (GameObject* stamp = tools2d::growStamp(engine(), splashImage, soapClonesObj.get(), tip,
+                                                   prefabSpawnScale, tempScale))
+            instantiatedSoap = stamp;
     }
 }
 
