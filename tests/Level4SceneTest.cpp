@@ -35,8 +35,7 @@ protected:
         glass = gc->Hammer_Tool->collidersOBJ;
     }
 
-    template <class F>
-    bool playUntil(F done, float maxSeconds = 90) {
+    template <class F> bool playUntil(F done, float maxSeconds = 90) {
         const double end = h.engine().time().time + maxSeconds;
         while (!done()) {
             if (h.engine().time().time >= end || bot.status() != AutoplayBot::Status::Running) return false;
@@ -47,7 +46,9 @@ protected:
     }
     // The bot plays the wash and the drive into the garage; the hammer is armed.
     bool playToTheHammer() {
-        return playUntil([&] { return gc->Hammer_Tool && gc->Hammer_Tool->isTapEnabled && !gc->isTaskComplete_forUpdate; });
+        return playUntil([&] {
+            return gc->Hammer_Tool && gc->Hammer_Tool->isTapEnabled && !gc->isTaskComplete_forUpdate;
+        });
     }
     DragMyTool2D& hammer() { return *gc->Hammer_Tool; }
     int piecesLeft() {
@@ -60,12 +61,15 @@ protected:
         h.tap(h.worldToScreen(world));
         h.advance(0.4f); // the hammer flies there, swings and takes taps again
     }
-    bool selected(int row) const { return gc->generalProgressFiller.get() == gc->tasksFillers[size_t(row)].get(); }
+    bool selected(int row) const {
+        return gc->generalProgressFiller.get() == gc->tasksFillers[size_t(row)].get();
+    }
     std::vector<std::string> levelEvents() const {
         std::vector<std::string> out;
         for (const auto& ev : AnalyticsManager::history()) {
             std::string s;
-            for (size_t i = 1; i < ev.data.size(); ++i) s += (i > 1 ? "/" : "") + ev.data[i];
+            for (size_t i = 1; i < ev.data.size(); ++i)
+                s += (i > 1 ? "/" : "") + ev.data[i];
             out.push_back(s);
         }
         return out;
@@ -107,9 +111,9 @@ TEST_F(Level4Scene, FirstWashThenGarageThenHammerThenChoicesInOrder) {
     EXPECT_TRUE(gc->myLevelProgression[1].progressionTick->activeSelf());
     EXPECT_TRUE(gc->myLevelProgression[2].progressionTick->activeSelf());
 
-    const std::vector<std::string> want = {"water_gun/Start",     "water_gun/Complete",    "hammer_tool/Start",
-                                           "hammer_tool/Complete", "window_screen/Start",  "window_screen/Complete",
-                                           "siren_screen/Start",  "siren_screen/Complete"};
+    const std::vector<std::string> want = {
+        "water_gun/Start",     "water_gun/Complete",     "hammer_tool/Start",  "hammer_tool/Complete",
+        "window_screen/Start", "window_screen/Complete", "siren_screen/Start", "siren_screen/Complete"};
     std::vector<std::string> got;
     for (const std::string& ev : levelEvents())
         if (std::find(want.begin(), want.end(), ev) != want.end()) got.push_back(ev);
@@ -236,6 +240,32 @@ TEST_F(Level4Scene, SecondStartOfTheLevelGoesStraightToTheSoapOnRow5) {
     EXPECT_TRUE(gc->soapTool->gameObject()->activeSelf());
     EXPECT_TRUE(gc->soapTool->isToolWorkingStart);
     EXPECT_TRUE(selected(5));
+}
+
+// The car leaves the garage and comes back into the wash bay as it was before the repair: the bay over
+// the garage, the pit wall, and the deck under the car for the ramp to lift it; the old sticker stays in
+// the garage.
+TEST_F(Level4Scene, TheCarComesBackToTheWholeWashBay) {
+    cw::GameObject* pitWall = nullptr;
+    for (cw::GameObject* c : gc->washing_bg->children())
+        if (c->name() == "ramp_base") pitWall = c;
+    ASSERT_NE(pitWall, nullptr) << "the pit wall belongs to the wash bay";
+    gc->transitionTheScreenFromWashingToHammerFunctionality();
+    h.advance(2.2f);
+    EXPECT_TRUE(gc->carRimsBG->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(gc->washing_bg->activeInHierarchy());
+    EXPECT_FALSE(pitWall->activeInHierarchy());
+    EXPECT_FALSE(gc->rampOBJ->activeInHierarchy());
+
+    gc->switchTheCarForWashing();
+    h.advance(1.1f);
+    EXPECT_TRUE(gc->washing_bg->activeInHierarchy());
+    EXPECT_TRUE(pitWall->activeInHierarchy());
+    EXPECT_TRUE(gc->washing_ramp->activeInHierarchy());
+    EXPECT_EQ(gc->washing_ramp.get(), gc->rampOBJ.get()) << "the deck the car stands on";
+    EXPECT_LT(gc->carRimsBG->gameObject()->siblingIndex(), gc->washing_bg->siblingIndex())
+        << "the bay covers the garage";
+    EXPECT_FALSE(gc->stickerToRemove->activeInHierarchy());
 }
 
 TEST_F(Level4Scene, AClosedTaskPanelStaysClosed) {

@@ -111,11 +111,44 @@ bool AutoplayBot::pickChoice(GameObject* panel, const std::vector<Ref<Button>>& 
     return true;
 }
 
+// The heat gun on the old sticker: press on the gun, bring its nozzle onto the sticker and keep it moving
+// across it (the peel only advances while the gun moves over the sticker) until the task is done.
+bool AutoplayBot::holdHeatGunOnSticker(GameController& g) {
+    DragMyTool2D* gun = g.HeatGunTool.get();
+    if (!gun || !gun->gameObject()->activeInHierarchy() || !gun->isToolWorkingStart || g.restrict2DDragMovement)
+        return false;
+    GameObject* sticker = nullptr;
+    for (const auto& c : gun->collidersOBJ)
+        if (c && c->activeInHierarchy() && c->compareTag("stickerCollider")) sticker = c.get();
+    if (!sticker) return false;
+    Camera& cam = m_engine.camera();
+    GameObject* toolObj = gun->gameObject();
+    if (!m_pointerDown || m_dragging != gun) {
+        releasePointer();
+        m_pointer = cam.worldToScreen(toolObj->position().xy());
+        m_engine.input().queuePointer(PointerEvent::Kind::Down, m_pointer);
+        m_pointerDown = true;
+        m_dragging = gun;
+        return true;
+    }
+    const Vec2 tipOffset = gun->raycastPoint ? gun->raycastPoint->position().xy() - toolObj->position().xy() : Vec2{};
+    const Vec2 tip = toolObj->position().xy() + tipOffset;
+    const Vec2 target = sticker->position().xy() + Vec2{0.6f * m_heatSweep, 0};
+    Vec2 d = target - tip;
+    if (d.length() <= kStepWorld) m_heatSweep = -m_heatSweep;
+    else d = d * (kStepWorld / d.length());
+    m_pointer = cam.worldToScreen(cam.screenToWorld(m_pointer) + d);
+    m_engine.input().queuePointer(PointerEvent::Kind::Move, m_pointer);
+    return true;
+}
+
 bool AutoplayBot::playLevel4(GameController& g) {
     if (!g.Level_4) return false;
     if (tapHammer(g)) return true;
     if (pickChoice(g.rimsPanel.get(), g.windScreenBtns, g.doneBtn_windowScreen.get())) return true;
     if (pickChoice(g.sirenPanel.get(), g.sirensBtns, g.doneBtn_siren.get())) return true;
+    if (holdHeatGunOnSticker(g)) return true;
+    if (pickChoice(g.stickerPanel.get(), g.stickerBtns, g.doneBtn_stickerPanel.get())) return true;
     return false;
 }
 

@@ -31,6 +31,7 @@ private:
     // Level 4: the hammer's taps on the glass, the windscreen and siren choices.
     bool playLevel4(GameController& g);
     bool tapHammer(GameController& g);
+    bool holdHeatGunOnSticker(GameController& g);
     bool pickChoice(cw::GameObject* panel, const std::vector<cw::Ref<cw::Button>>& options, cw::GameObject* done);
     bool tapAt(cw::Vec2 world);
     void dragTool(DragMyTool2D& tool);
@@ -100,6 +101,7 @@ private:
     int m_adWaitFrames = 0;
     int m_choiceWaitFrames = 0;
     const cw::GameObject* m_picked = nullptr; // the choice panel whose option was last pressed
+    float m_heatSweep = 1;                    // which way the heat gun's nozzle crosses the sticker
     bool m_rimPicked = false; // this level's rim is chosen (reset by a new director)
     const GameController* m_rimsDirector = nullptr;
 };

@@ -25,7 +25,9 @@ namespace {
 // The front window opening, body-local canvas units (car_body: x 368 .. 546, y 48 .. 128 of its SVG).
 constexpr float kWindowLeft = -52, kWindowBottom = 42, kWindowTop = 122;
 // Right edge of the opening at height y: the slanted front pillar from (60, 112) down to (126, 42).
-float windowRightAt(float y) { return y >= 112 ? 42 + (122 - y) * 1.8f : 60 + (112 - y) * (66.0f / 70.0f); }
+float windowRightAt(float y) {
+    return y >= 112 ? 42 + (122 - y) * 1.8f : 60 + (112 - y) * (66.0f / 70.0f);
+}
 // The new window pane's box (windscreen_l4_*: 190 x 92 canvas units).
 constexpr Vec2 kPaneCentre{37, 82};
 constexpr Vec2 kPaneSize{190, 92};
@@ -33,12 +35,22 @@ constexpr Vec2 kPaneSize{190, 92};
 constexpr Vec2 kRoofLight{-58, 134};
 // The hammer waits off the right edge at the window's height in the hammer zoom (world units).
 constexpr Vec2 kHammerStart{3.3f, -1.05f};
+// The old sticker on the front door's upper panel, between the window and the badge, and the new sticker
+// the player picks in its place (body-local canvas units; the stickers are 130 x 70).
+constexpr Vec2 kStickerSpot{30, 4};
+constexpr Vec2 kStickerSize{130, 70};
+// The sticker close-up: the car stands on the lowered ramp in the garage (body pivot at playfield
+// (0, -85)), so the zoom centres the spot at screen (-60, -60), where the heat gun's nozzle reaches it.
+const Vec3 kStickerZoomPosition{-60 - 5 * kStickerSpot.x, -60 - 5 * (kStickerSpot.y - 85), 0};
+
+const std::vector<std::string> kStickers = {"sticker_l4_shield", "sticker_l4_flames", "sticker_l4_checker",
+                                            "sticker_l4_bolt"};
 
 // Glass pieces per row, top to bottom: 5 + 6 + 6 = 17, so each break is one seventeenth of the bar.
 constexpr std::array<int, 3> kPiecesPerRow{5, 6, 6};
 
-const std::vector<std::string> kWindscreens = {"windscreen_l4_clear", "windscreen_l4_blue", "windscreen_l4_smoke",
-                                               "windscreen_l4_gold"};
+const std::vector<std::string> kWindscreens = {"windscreen_l4_clear", "windscreen_l4_blue",
+                                               "windscreen_l4_smoke", "windscreen_l4_gold"};
 
 // The crack the hammer leaves on a piece: the drag tool puts it under the piece at local scale 36.
 Prefab crackPrefab() {
@@ -82,30 +94,32 @@ Prefab glassBurstPrefab() {
 // The swing of the hammer: it lifts back and strikes in a quarter second.
 Animator* hammerSwing(GameObject* tool) {
     auto* a = tool->addComponent<Animator>();
-    kit::addState(a, "hammerSwing", 0.24f, false,
-                  {kit::track("body", AnimProperty::EulerZ, {{0, 0}, {0.09f, -28}, {0.15f, 6}, {0.24f, 0}}),
-                   kit::track("body", AnimProperty::Scale, {{0, 1}, {0.09f, 1.06f}, {0.15f, 0.96f}, {0.24f, 1}})});
+    kit::addState(
+        a, "hammerSwing", 0.24f, false,
+        {kit::track("body", AnimProperty::EulerZ, {{0, 0}, {0.09f, -28}, {0.15f, 6}, {0.24f, 0}}),
+         kit::track("body", AnimProperty::Scale, {{0, 1}, {0.09f, 1.06f}, {0.15f, 0.96f}, {0.24f, 1}})});
     a->entryState = "hammerSwing";
     a->setEnabled(false);
     return a;
 }
 
 // A roof light: its body and the two glows its flash animator alternates (at rest both are dark).
-GameObject* makeSiren(Engine& e, GameObject* body, const std::string& sprite, Vec2 size, Color left, Color right,
-                      float spread) {
+GameObject* makeSiren(Engine& e, GameObject* body, const std::string& sprite, Vec2 size, Color left,
+                      Color right, float spread) {
     GameObject* s = e.createObject("siren_" + sprite, body);
     s->setLocalPosition(Vec3{kRoofLight, 0});
-    SpriteRenderer* glowL = kit::sprite(e, s, "glowLeft", "particle_soft", {-spread, size.y * 0.6f}, {230, 230},
-                                        order::kWheel + 1);
+    SpriteRenderer* glowL = kit::sprite(e, s, "glowLeft", "particle_soft", {-spread, size.y * 0.6f},
+                                        {230, 230}, order::kWheel + 1);
     glowL->color = Color(left.r, left.g, left.b, 0);
-    SpriteRenderer* glowR = kit::sprite(e, s, "glowRight", "particle_soft", {spread, size.y * 0.6f}, {230, 230},
-                                        order::kWheel + 1);
+    SpriteRenderer* glowR = kit::sprite(e, s, "glowRight", "particle_soft", {spread, size.y * 0.6f},
+                                        {230, 230}, order::kWheel + 1);
     glowR->color = Color(right.r, right.g, right.b, 0);
     kit::sprite(e, s, "light", sprite, {0, 0}, size, order::kBody);
     auto* flash = s->addComponent<Animator>();
-    kit::addState(flash, "sirenFlash", 0.6f, true,
-                  {kit::track("glowLeft", AnimProperty::Alpha, {{0, 0.85f}, {0.15f, 0.85f}, {0.3f, 0}, {0.6f, 0.85f}}),
-                   kit::track("glowRight", AnimProperty::Alpha, {{0, 0}, {0.3f, 0.85f}, {0.45f, 0.85f}, {0.6f, 0}})});
+    kit::addState(
+        flash, "sirenFlash", 0.6f, true,
+        {kit::track("glowLeft", AnimProperty::Alpha, {{0, 0.85f}, {0.15f, 0.85f}, {0.3f, 0}, {0.6f, 0.85f}}),
+         kit::track("glowRight", AnimProperty::Alpha, {{0, 0}, {0.3f, 0.85f}, {0.45f, 0.85f}, {0.6f, 0}})});
     flash->entryState = "sirenFlash";
     flash->setEnabled(false);
     s->setLocalScale(Vec3{0, 0, 0});
@@ -122,10 +136,11 @@ Animator* makeTapHint(Engine& e, GameObject* canvas, GameObject*& handOut) {
     Image* hand = kit::picture(e, hint, "hand", "hint_hand", {40, -60}, {170, 210});
     hand->gameObject()->setPivot({0.3f, 0.95f});
     auto* a = hint->addComponent<Animator>();
-    kit::addState(a, "tapAnim", 0.9f, true,
-                  {kit::track("ripple", AnimProperty::Scale, {{0, 0.3f}, {0.25f, 0.3f}, {0.7f, 1.2f}, {0.9f, 1.2f}}),
-                   kit::track("ripple", AnimProperty::Alpha, {{0, 0}, {0.25f, 0.9f}, {0.7f, 0}, {0.9f, 0}}),
-                   kit::track("hand", AnimProperty::Scale, {{0, 1}, {0.2f, 0.88f}, {0.35f, 1}, {0.9f, 1}})});
+    kit::addState(
+        a, "tapAnim", 0.9f, true,
+        {kit::track("ripple", AnimProperty::Scale, {{0, 0.3f}, {0.25f, 0.3f}, {0.7f, 1.2f}, {0.9f, 1.2f}}),
+         kit::track("ripple", AnimProperty::Alpha, {{0, 0}, {0.25f, 0.9f}, {0.7f, 0}, {0.9f, 0}}),
+         kit::track("hand", AnimProperty::Scale, {{0, 1}, {0.2f, 0.88f}, {0.35f, 1}, {0.9f, 1}})});
     kit::addState(a, "closeIndiAnim", 0.3f, false,
                   {kit::track("", AnimProperty::Scale, {{0, 1}, {0.3f, 0}}),
                    kit::track("ripple", AnimProperty::Alpha, {{0, 0.5f}, {0.3f, 0}})});
@@ -133,6 +148,57 @@ Animator* makeTapHint(Engine& e, GameObject* canvas, GameObject*& handOut) {
     hint->setActive(false);
     handOut = hand->gameObject();
     return a;
+}
+
+// The old sticker: under the heat its corner curls up, a warm glow spreads over it and it bulges a
+// little ("stickerPeel", played as the heat gun moves over it; its progress is the task's).
+struct OldSticker {
+    GameObject* sticker = nullptr;
+    Animator* peel = nullptr;
+    GameObject* collider = nullptr; // "stickerCollider", active while the heat gun works
+};
+
+OldSticker makeOldSticker(Engine& e, GameObject* body) {
+    OldSticker s;
+    Image* img = kit::image(e, body, "stickerToRemove", "sticker_l4_old", kStickerSpot, kStickerSize);
+    img->raycastTarget = false;
+    s.sticker = img->gameObject();
+    s.sticker->setSiblingIndex(3); // on the paint and the new window, under the dirt
+    Image* heat = kit::picture(e, s.sticker, "heat", "particle_soft", {0, 0}, {170, 110});
+    heat->color = Color(1, 0.55f, 0.2f, 0);
+    Image* curl = kit::picture(e, s.sticker, "curl", "sticker_l4_curl",
+                               {kStickerSize.x / 2, kStickerSize.y / 2}, {48, 48});
+    curl->gameObject()->setPivot({1, 1});
+    curl->gameObject()->setLocalScale(0.2f);
+    s.peel = s.sticker->addComponent<Animator>();
+    kit::addState(s.peel, "stickerPeel", 3.0f, false,
+                  {kit::track("heat", AnimProperty::Alpha, {{0, 0}, {0.8f, 0.45f}, {3.0f, 0.7f}}),
+                   kit::track("curl", AnimProperty::Scale, {{0, 0.2f}, {1.5f, 0.9f}, {3.0f, 1.7f}}),
+                   kit::track("curl", AnimProperty::EulerZ, {{0, 0}, {3.0f, -8}}),
+                   kit::track("", AnimProperty::Scale, {{0, 1}, {1.2f, 1.03f}, {2.0f, 1.01f}, {3.0f, 1.04f}}),
+                   kit::track("", AnimProperty::EulerZ, {{0, 0}, {3.0f, -3}})});
+    s.peel->entryState = "stickerPeel";
+    s.peel->setEnabled(false);
+
+    s.collider = e.createObject("stickerCollider", body);
+    s.collider->setTag("stickerCollider");
+    s.collider->setLocalPosition(Vec3{kStickerSpot, 0});
+    s.collider->addComponent<BoxCollider2D>()->size = kStickerSize;
+    s.collider->setActive(false);
+    return s;
+}
+
+// The stickers to choose from, on the door where the old one was: each waits at scale 0 and pops in when
+// picked.
+std::vector<ObjRef> makeNewStickers(Engine& e, GameObject* body) {
+    std::vector<ObjRef> out;
+    for (const std::string& name : kStickers) {
+        Image* img = kit::image(e, body, "sticker_" + name, name, kStickerSpot, kStickerSize);
+        img->raycastTarget = false;
+        img->gameObject()->setLocalScale(0.0f);
+        out.emplace_back(img->gameObject());
+    }
+    return out;
 }
 
 } // namespace
@@ -145,12 +211,14 @@ void buildLevel4(Engine& e) {
     d.look.body = "car_l4_body";
     d.look.glass = "car_l4_glass";
     d.repairBackdrop = "bg_repair_garage";
+    d.returnsToTheWashBay = true;
     d.taskIcons = {"icon_water_gun", "icon_hammer", "item_windscreen"};
     d.taskRows = {8, 0, 1};
     d.morePanels = {{"cleaningOptions_2nd", {"item_siren", "item_sticker"}, {2, 3}},
                     {"cleaningOptions_3rd", {"icon_soap", "icon_water_gun", "item_sticker"}, {5, 6, 7}}};
     d.repeatRows = {{4, 6}};
-    d.planIcons = {"icon_water_gun", "icon_hammer", "item_windscreen", "item_siren", "icon_soap", "item_sticker"};
+    d.planIcons = {"icon_water_gun", "icon_hammer", "item_windscreen",
+                   "item_siren",     "icon_soap",   "item_sticker"};
 
     level::build(e, d, [](level::Level& L) {
         Engine& e = L.e;
@@ -158,8 +226,9 @@ void buildLevel4(Engine& e) {
         GameObject* body = L.car.body;
 
         // --- the washes: the first water gun takes the mud, soap and rinse come after the repair ---
-        DragMyTool2D* firstGun = L.dragTool("washTool_initial", "water_gun",
-                                            rigs::tools::waterGun(rigs::waterStamp(order::kMud, order::kMud, true)));
+        DragMyTool2D* firstGun =
+            L.dragTool("washTool_initial", "water_gun",
+                       rigs::tools::waterGun(rigs::waterStamp(order::kMud, order::kMud, true)));
         DragMyTool2D* soap = L.dragTool("soapTool", "soap_tool", rigs::tools::soapGun());
         DragMyTool2D* rinse =
             L.dragTool("washTool", "water_gun_final",
@@ -200,8 +269,8 @@ void buildLevel4(Engine& e) {
         gc.water_mud_particles = {L.fx.mudDrops->gameObject()};
 
         // --- the new window, under the dirt layers: it wipes in from the left when picked ---
-        Image* pane = kit::image(e, body, "changedWindScreen", kWindscreens[0], kPaneCentre, kPaneSize, {0.5f, 0.5f},
-                                 ImageType::Filled);
+        Image* pane = kit::image(e, body, "changedWindScreen", kWindscreens[0], kPaneCentre, kPaneSize,
+                                 {0.5f, 0.5f}, ImageType::Filled);
         pane->raycastTarget = false;
         pane->fillMethod = FillMethod::Horizontal;
         pane->fillAmount = 0;
@@ -241,8 +310,8 @@ void buildLevel4(Engine& e) {
             for (int i = 0; i < n; ++i) {
                 const Vec2 c{kWindowLeft + w * (float(i) + 0.5f), y};
                 const int k = int(pieces.size());
-                SpriteRenderer* s = kit::sprite(e, glass, "glassPiece_" + std::to_string(k), "glass_l4_piece", c,
-                                                {w + 8, rowH + 8}, order::kGlass);
+                SpriteRenderer* s = kit::sprite(e, glass, "glassPiece_" + std::to_string(k), "glass_l4_piece",
+                                                c, {w + 8, rowH + 8}, order::kGlass);
                 s->maskInteraction = MaskInteraction::VisibleInside;
                 GameObject* p = s->gameObject();
                 if (k % 2) p->setLocalEulerAngles({0, 0, 180});
@@ -269,7 +338,8 @@ void buildLevel4(Engine& e) {
         hammer->toolSound->loop = false;
         hammer->toolSound->setVolume(1);
         GameObject* sounds = e.createObject("hammerSounds", hammer->gameObject());
-        hammer->randomSounds = {kit::audio(sounds, "glass_break"), kit::audio(sounds, "glass_break", false, 0.85f)};
+        hammer->randomSounds = {kit::audio(sounds, "glass_break"),
+                                kit::audio(sounds, "glass_break", false, 0.85f)};
         hammer->soundHitOnIron = kit::audio(sounds, "metal_knock");
         hammer->soundHitOnWall = kit::audio(sounds, "wall_knock");
         hammer->tapToolAnim = hammerSwing(hammer->gameObject());
@@ -285,14 +355,16 @@ void buildLevel4(Engine& e) {
         gc.Hammer_Tool = hammer;
 
         // --- the roof lights to choose from ---
-        gc.sirens = {makeSiren(e, body, "siren_l4_bar", {200, 72}, Color::rgb(0xff4a4a), Color::rgb(0x4a8cff), 52),
-                     makeSiren(e, body, "siren_l4_dome", {120, 96}, Color::rgb(0xff4a4a), Color::rgb(0xff7a4a), 18),
-                     makeSiren(e, body, "siren_l4_amber", {220, 64}, Color::rgb(0xffb020), Color::rgb(0xffd040), 60)};
-        gc.sirenChangingParticles =
-            kit::emitter(e, body, "sirenChangingParticles", {kRoofLight.x, kRoofLight.y + 40}, rigs::presets::kSirenGlow);
+        gc.sirens = {
+            makeSiren(e, body, "siren_l4_bar", {200, 72}, Color::rgb(0xff4a4a), Color::rgb(0x4a8cff), 52),
+            makeSiren(e, body, "siren_l4_dome", {120, 96}, Color::rgb(0xff4a4a), Color::rgb(0xff7a4a), 18),
+            makeSiren(e, body, "siren_l4_amber", {220, 64}, Color::rgb(0xffb020), Color::rgb(0xffd040), 60)};
+        gc.sirenChangingParticles = kit::emitter(
+            e, body, "sirenChangingParticles", {kRoofLight.x, kRoofLight.y + 40}, rigs::presets::kSirenGlow);
         gc.sirenChangingParticles->gameObject()->setLocalScale(0.6f);
         gc.sirenSound = kit::audio(e.createObject("sirenSound", body), "siren", true, 0.7f);
-        gc.windScreenChangeSound = kit::audio(e.createObject("windScreenChangeSound", body), "windscreen_swap");
+        gc.windScreenChangeSound =
+            kit::audio(e.createObject("windScreenChangeSound", body), "windscreen_swap");
 
         // --- the choice panels: windscreens (in `rimsPanel`), then roof lights ---
         Ref<GameController> gcRef(&gc);
@@ -324,6 +396,16 @@ void buildLevel4(Engine& e) {
         gc.sirensBtns = lights.buttons;
         gc.sirens_highliters = lights.highlights;
         gc.doneBtn_siren = lights.doneButton;
+
+        // --- the old sticker, and the new ones to choose from after the second wash ---
+        const OldSticker old = makeOldSticker(e, body);
+        gc.stickerToRemove = old.sticker;
+        gc.zoomPositionForStickerRemoval = kStickerZoomPosition;
+        gc.stickers = makeNewStickers(e, body);
+        gc.stickerChangeParticles =
+            kit::emitter(e, body, "stickerChangeParticles", kStickerSpot, rigs::presets::kRimChange);
+        gc.stickerChangeParticles->gameObject()->setLocalScale(0.5f);
+        gc.stickerSound = kit::audio(e.createObject("stickerSound", body), "sticker");
     });
 }
 

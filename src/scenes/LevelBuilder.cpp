@@ -34,7 +34,7 @@ void wireDirector(Level& L) {
     gc.bg_main_object = L.field.bg_main_object;
     gc.CarRamp = L.ramp.CarRamp;
     gc.rampOBJ = L.ramp.deck;
-    gc.washing_ramp = L.ramp.base;
+    gc.washing_ramp = L.washesAgain ? L.ramp.deck : L.ramp.base;
     gc.carObj_parent = L.car.carObj_parent;
     gc.carObj = L.car.carObj;
     gc.car_shadow = L.car.car_shadow;
@@ -130,6 +130,11 @@ Level build(Engine& e, const LevelDesc& desc, const std::function<void(Level&)>&
         gc.carRimsBG = repair;
     }
     L.ramp = rigs::makeRamp(e, L.field.bg_main_object, desc.rampStartsDown);
+    if (desc.returnsToTheWashBay) {
+        L.washesAgain = true;
+        L.ramp.base->setParent(L.field.bay);
+        if (gc.carRimsBG) gc.carRimsBG->gameObject()->setSiblingIndex(L.field.bay->siblingIndex());
+    }
     // The level car waits off screen; the director places it on the ramp when the intro ends.
     L.car = rigs::makeCar(e, L.ramp.CarRamp, L.look, desc.carStartX);
     L.foam = rigs::makeFoamCover(e, L.car, L.look);

@@ -49,6 +49,11 @@ struct LevelDesc {
     std::vector<std::pair<int, int>> repeatRows;
     // The repair backdrop (`carRimsBG`) behind the car once the wash bay is gone; empty: none.
     std::string repairBackdrop;
+    // The car drives out of the repair backdrop and back into the wash bay for a second wash. The wash
+    // set then comes back as it was: the repair backdrop waits behind the bay (the bay covers it when it
+    // shows again), the pit wall belongs to the bay, and the deck the car rides on is `washing_ramp`, so
+    // it is on screen when the ramp lifts the car again.
+    bool returnsToTheWashBay = false;
     // The intro's plan, told in icons; empty: the task icons, then a sparkle for the shine.
     std::vector<std::string> planIcons;
     // Entries of `tasksFillers` the chain selects past the task rows; they repeat the last row's bar.
@@ -80,6 +85,7 @@ struct Level {
     rigs::TaskPanel panel2;                 // the second panel, when the level has one
     std::vector<rigs::TaskPanel> morePanels; // `cleaningOptions_2nd`, `cleaningOptions_3rd`
     rigs::Intro intro;
+    bool washesAgain = false; // LevelDesc::returnsToTheWashBay
 
     // A drag tool in the tools group, waiting hidden off screen.
     DragMyTool2D* dragTool(const std::string& objectName, const std::string& toolName, const rigs::ToolDef& def);
