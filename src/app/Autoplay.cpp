@@ -315,6 +315,7 @@ void AutoplayBot::beforeFrame() {
     if (!m_pointerDown && (pressButton(g->washItBtn.get()) || pressButton(g->acceptBtn.get()))) return;
     if (playAutoWash(*g)) return;
     if (playLevel4(*g)) return;
+    if (playLevel7(*g)) return;
     // A choice on the second screen.
     if (!m_pointerDown && playRimsChoice(*g)) return;
     // A task in progress: drag its tool.
@@ -420,6 +421,43 @@ bool AutoplayBot::playAutoWash(GameController& g) {
         const Vec2 at = lead ? lead->position().xy() : Vec2{};
         sweepPointer(r, {std::min(at.x, 2.6f), 0}, 0, RollersController::kLeftLimit);
         return true;
+    }
+    return false;
+}
+
+// --- Level 7 ---------------------------------------------------------------------------------------
+
+bool AutoplayBot::playLevel7(GameController& g) {
+    if (!g.Level_7) return false;
+    if (&g != m_paintDirector) {
+        m_paintDirector = &g;
+        m_paintStep = 0;
+    }
+    if (playAirPump(g)) return true;
+    GameObject* first = g.colorsPanelSelection.get();
+    GameObject* guns = g.multiColorsPanelSelection.get();
+    if (m_paintStep == 0 && first && first->activeInHierarchy()) {
+        // The option that is not the plain red: the multi-colour panel.
+        for (GameObject* option : first->children()) {
+            if (option->name() == "Simple Color Option" || !option->getComponent<Button>()) continue;
+            releasePointer();
+            if (pressButton(option)) m_paintStep = 1;
+            return true;
+        }
+    }
+    if (m_paintStep == 1 && guns && guns->activeInHierarchy()) {
+        releasePointer();
+        // Wait for the first gun to be in the spray, then pick another free one.
+        if (g.restrict2DDragMovement || g.isTaskComplete_forUpdate) return true;
+        for (size_t i = 1; i < g.multiColorsGun_btns.size(); ++i) {
+            Button* b = g.multiColorsGun_btns[i].get();
+            if (!b) continue;
+            const auto* lock = b->gameObject()->getComponent<rewardedVideoItem>();
+            if (lock && lock->isItemLocked) continue;
+            if (pressButton(b->gameObject())) m_paintStep = 2;
+            return true;
+        }
+        m_paintStep = 2;
     }
     return false;
 }

@@ -50,6 +50,9 @@ private:
     static float bandFloor(const DragMyTool2D& tool);
     static void orderAsCircles(std::vector<cw::Vec2>& points);
     bool playRimsChoice(GameController& g);
+    // Level 7: the air pump's buttons, and the paint colour: the multi-colour option, then a free gun
+    // other than the first (the spray then paints in the colour picked).
+    bool playLevel7(GameController& g);
 
     // Ads (AutoplayAds.cpp), as a person meets them: accepts the consent dialog, waits out a full-screen
     // ad and presses its close control (a rewarded one only once it has paid), and keeps its hands off
@@ -104,4 +107,7 @@ private:
     float m_heatSweep = 1;                    // which way the heat gun's nozzle crosses the sticker
     bool m_rimPicked = false; // this level's rim is chosen (reset by a new director)
     const GameController* m_rimsDirector = nullptr;
+    // Level 7's paint choice: 0 nothing pressed, 1 the multi-colour option pressed, 2 a gun picked.
+    int m_paintStep = 0;
+    const GameController* m_paintDirector = nullptr;
 };

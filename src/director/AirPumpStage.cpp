@@ -122,6 +122,12 @@ void GameController::pipeHandleBtnFun(Button* pumpHandleBtn) {
     // second the bar would stand near 0.7 when completion hides it.
     if (Level_5 && currentFillingAmount > 0.98f && generalProgressFiller)
         tween::fillAmount(generalProgressFiller.get(), 1, 0.7f).ease(Ease::OutQuad);
+    // In Level 7 the frame update would move the bar at the drag speed the brush left behind (none at
+    // all if the brush was still when it finished): each stroke fills the bar its own 0.2 instead, so the
+    // fifth shows it full.
+    if (Level_7 && generalProgressFiller)
+        tween::fillAmount(generalProgressFiller.get(), std::min(currentFillingAmount, 1.0f), 0.7f)
+            .ease(Ease::OutQuad);
 
     const StrokeAmounts a =
         Level_7 ? StrokeAmounts{0.4f, 1.2f, pump_bone_1.get(), {0, 0.03724f}, pump_bone_2.get(), 0.174f}

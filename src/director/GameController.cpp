@@ -43,6 +43,7 @@ GameController::GameController() {
     expose("nextBtnFun_level3", &GameController::nextBtnFun_level3);
     expose("nextBtnFun_level4", &GameController::nextBtnFun_level4);
     expose("nextBtnFun_level6", &GameController::nextBtnFun_level6);
+    expose("nextBtnFun_level7", &GameController::nextBtnFun_level7);
     expose("startSoapFunctionality", &GameController::startSoapFunctionality);
     expose("startSoapFunctionality_afterInitialWashing", &GameController::startSoapFunctionality_afterInitialWashing);
     expose("stopSoapToolFunctionality_startWashing", &GameController::stopSoapToolFunctionality_startWashing);
@@ -80,6 +81,7 @@ GameController::GameController() {
     expose("doneBtn_Siren_Fun", &GameController::doneBtn_Siren_Fun);
     expose("CallBackWindScreenChanging", &GameController::CallBackWindScreenChanging);
     expose("CallBackForSirenChanging", &GameController::CallBackForSirenChanging);
+    expose("sub_fun", &GameController::sub_fun);
 }
 
 GameController::~GameController() = default;
@@ -89,6 +91,7 @@ GameController::~GameController() = default;
 void GameController::onAwake() {
     if (!instance) instance = this;
     registerRewardCallbacks();
+    registerPaintRewardCallbacks();
 }
 
 void GameController::onDestroy() {

@@ -12,6 +12,7 @@
 //   HammerStages.cpp     Level 4's repair backdrop, the hammer on the windscreen, the view zooms
 //   Choices.cpp          customisation choices (rims, windscreen, siren) and the reward callbacks of locked
 //                        options
+//   PaintChoices.cpp     Level 7's paint colours: the colour panels, the colour guns and their swap
 //   RequiredReferences.cpp  the references each level's scene must provide
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -235,6 +236,7 @@ public:
     void nextBtnFun_level4();
     void nextBtnFun_level5();
     void nextBtnFun_level6();
+    void nextBtnFun_level7();
 
     // --- washing ---
     void startSoapFunctionality();
@@ -307,6 +309,17 @@ public:
     void disableWindScreenBtns();
     void disableAllSirens();
 
+    // --- choices: paint colours (Level 7) ---
+    void paintColorsSelectionPanelFun(Ref<cw::Button> tempObj);
+    void multiColorsBtnFun(int index);
+    void fade_the_color_sprite(int index);
+    void destroAllPaintingClones();
+    void moveAllMultiGunsToRight();
+    void sub_fun();
+    // Reward callbacks of a locked colour option and a locked colour gun.
+    void CallBackPaintingSpray();
+    void callback_for_multiColorSpray();
+
     // Plays a task panel's close state, unless the panel is already closed or closing: a closed panel
     // stays where it is instead of jumping back on screen to slide out again.
     static void closeTaskPanel(const Ref<cw::Animator>& panel);
@@ -339,6 +352,7 @@ private:
     cw::Routine spinUpTyres();
     void selectRow(int row);
     void registerRewardCallbacks();
+    void registerPaintRewardCallbacks();
     cw::TweenHandle zoomPlayfield(cw::Vec3 scale, cw::Vec3 anchored);
     void rimFlourish(cw::GameObject* tyreImage, const std::string& sprite, std::function<void()> then);
     // The view (the playfield's scale and anchored position) moves over 1 s; `then` when it arrives.

@@ -395,3 +395,5 @@ void GameController::nextBtnFun_level4() { engine().scenes().loadScene("ZevOzad_
 // Without the canvas Level 5 ends on its own completion image and next button too.
 void GameController::nextBtnFun_level5() { engine().scenes().loadScene("ZevOzad_Level7"); }
 void GameController::nextBtnFun_level6() { engine().scenes().loadScene("ZevOzad_Level5"); }
+// The last scene of the table: without the canvas its next button starts the cycle again.
+void GameController::nextBtnFun_level7() { engine().scenes().loadScene("ZevOzad_Level1 (New)"); }

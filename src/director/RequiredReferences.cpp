@@ -190,5 +190,39 @@ std::vector<std::string> GameController::missingReferences() const {
         c.need("waterDropParticles", bool(waterDropParticles));
         c.need("draggingTutorial", bool(draggingTutorial));
     }
+
+    if (Level_7) {
+        c.tool("washTool_initial", washTool_initial, this);
+        c.tool("brushTool", brushTool, this);
+        c.tool("polishingTool", polishingTool, this);
+        c.tool("spunchTool", spunchTool, this);
+        c.tool("paintingTool", paintingTool, this);
+        if (brushTool) {
+            c.need("brushTool.CollidersParentForLeftTyre", bool(brushTool->CollidersParentForLeftTyre));
+            c.need("brushTool.CollidersParentForRightTyre", bool(brushTool->CollidersParentForRightTyre));
+        }
+        if (paintingTool) c.need("paintingTool.clonesParentObj", bool(paintingTool->clonesParentObj));
+        c.need("leftTyre_polygonCollider", bool(leftTyre_polygonCollider));
+        c.need("rightTyre_polygonCollider", bool(rightTyre_polygonCollider));
+        c.need("AirPumpTool", bool(AirPumpTool));
+        c.need("airPumpPipe", bool(airPumpPipe));
+        c.need("pipeAttachBtn", bool(pipeAttachBtn));
+        c.need("pipeHandleBtn", bool(pipeHandleBtn));
+        c.need("pump_handle", bool(pump_handle));
+        c.need("pump_bone_1", bool(pump_bone_1));
+        c.need("pump_bone_2", bool(pump_bone_2));
+        c.need("myLevelProgression (six rows)", myLevelProgression.size() >= 6);
+        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
+        c.need("carRimsBG", bool(carRimsBG));
+        c.need("color_layer", bool(color_layer));
+        c.need("colorsPanelSelection", bool(colorsPanelSelection));
+        c.need("multiColorsPanelSelection", bool(multiColorsPanelSelection));
+        c.need("multiColorsGun_btns", !multiColorsGun_btns.empty());
+        const size_t guns = multiColorsGun_btns.size();
+        c.need("multiColorsGun, colorSprayParticles, multiColorsSelectionOutline, multiColorSprites (one per gun)",
+               multiColorsGun.size() == guns && colorSprayParticles.size() == guns &&
+                   multiColorsSelectionOutline.size() == guns && multiColorSprites.size() == guns);
+        c.need("draggingTutorial", bool(draggingTutorial));
+    }
     return missing;
 }

@@ -19,6 +19,7 @@ void (GameController::*nextButtonCall(int number))() {
     case 4: return &GameController::nextBtnFun_level4;
     case 5: return &GameController::nextBtnFun_level5;
     case 6: return &GameController::nextBtnFun_level6;
+    case 7: return &GameController::nextBtnFun_level7;
     default: return nullptr;
     }
 }

@@ -42,7 +42,8 @@ constexpr float kPumpScale = 0.36f; // the pump's art is drawn at canvas size; i
 
 // --- air pump ----------------------------------------------------------------------------------
 
-AirPump makeAirPump(Engine& e, GameObject* playfield, const Car& car, GameController* director) {
+AirPump makeAirPump(Engine& e, GameObject* playfield, const Car& car, GameController* director,
+                    float tyreStretch, float lean) {
     AirPump p;
     // The stand puts the pump's anchored X 308.7 just right of the tyre, its foot on the deck.
     GameObject* stand = rect(e, playfield, "airPumpStand", {32, -93}, {10, 10});
@@ -72,8 +73,9 @@ AirPump makeAirPump(Engine& e, GameObject* playfield, const Car& car, GameContro
     sprite(e, p.gaugeBone, "level", "pump_gauge_level", {0, 0}, {0.13f, 0.3f}, order::kTool + 3);
 
     // The flat tyre: the right wheel rides in a bone along the vertical, pivoted where it meets the deck;
-    // five strokes stretch it from 0.78 of its height to round.
-    constexpr float kFlat = 2.73f, kRound = kFlat + 5 * 0.154f;
+    // five strokes stretch it from flat to round.
+    constexpr float kFlat = 2.73f;
+    const float kRound = kFlat + tyreStretch;
     GameObject* bone = e.createObject("pump_bone_1", car.carObj);
     bone->setLocalPosition({254, -203, 0});
     bone->setLocalEulerAngles({0, 0, 90});
@@ -88,8 +90,8 @@ AirPump makeAirPump(Engine& e, GameObject* playfield, const Car& car, GameContro
         tyre->setLocalScale(1);
     }
     p.tyreBone = bone;
-    // The body leans onto the flat tyre; each stroke levels it by 0.8 degrees.
-    if (car.carObj_forSuspension) car.carObj_forSuspension->setLocalEulerAngles({0, 0, -4});
+    // The body leans onto the flat tyre; the strokes level it.
+    if (car.carObj_forSuspension) car.carObj_forSuspension->setLocalEulerAngles({0, 0, -lean});
 
     Ref<GameController> gc(director);
     Image* attach = image(e, p.root, "pipeAttachBtn", "btn_attach", {-62, 44}, {46, 46});

@@ -29,8 +29,10 @@ struct AirPump {
     cw::AudioSource* sound = nullptr;       // `airPumpSound`
 };
 // The pump on `playfield`, the car's right tyre made flat (it inflates through `tyreBone`), the body
-// leaning onto it.
-AirPump makeAirPump(cw::Engine& e, cw::GameObject* playfield, const Car& car, GameController* director);
+// leaning onto it. Five strokes stretch the tyre bone by `tyreStretch` in all and level the body from
+// `lean` degrees (Level 5's strokes: 0.154 and 0.8 degrees each).
+AirPump makeAirPump(cw::Engine& e, cw::GameObject* playfield, const Car& car, GameController* director,
+                    float tyreStretch = 5 * 0.154f, float lean = 4);
 
 // --- hoses -------------------------------------------------------------------------------------
 enum class HoseKind { Water, Soap };
