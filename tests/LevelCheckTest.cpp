@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -49,16 +50,30 @@ TEST_P(LevelCheck, BuildsWithEveryRequiredReference) {
         EXPECT_LT(int(line.level), int(cw::LogLevel::Warning)) << line.text;
 }
 
-TEST_P(LevelCheck, AutoplayReachesTheNextButton) {
+// The game time a person playing briskly needs for a level: the intro and the drive-in, each task row's
+// work and its hand-over, the choreography between them and the completion's coins. A level that takes
+// longer is stalling somewhere without quite stopping (a bar that crawls, a tool the bot barely reaches).
+double expectedGameSeconds(const GameController& gc) {
+    constexpr double kIntroAndOutro = 25, kPerTaskRow = 15;
+    return kIntroAndOutro + kPerTaskRow * double(gc.myLevelProgression.size());
+}
+
+TEST_P(LevelCheck, AutoplayReachesTheNextButtonWithinItsExpectedTime) {
     AutoplayBot bot(h.engine(), 1);
     // The bot gives up by itself after 60 s of game time without progress; this bounds a bot that keeps
     // seeing progress that never ends.
-    const double end = h.engine().time().time + 600;
+    const double start = h.engine().time().time;
+    const double end = start + 600;
     while (bot.status() == AutoplayBot::Status::Running && h.engine().time().time < end) {
         bot.beforeFrame();
         h.step();
     }
     ASSERT_EQ(bot.status(), AutoplayBot::Status::Done) << bot.message();
+    const double took = h.engine().time().time - start;
+    EXPECT_LE(took, expectedGameSeconds(*gc)) << GetParam() << " took " << took << " s of game time for "
+                                              << gc->myLevelProgression.size() << " task rows";
+    std::printf("%s: next button after %.1f s of game time (expected within %.0f s)\n", GetParam().c_str(), took,
+                expectedGameSeconds(*gc));
     EXPECT_TRUE(gc->levelCompletedImage && gc->levelCompletedImage->activeInHierarchy());
     // Every task row was ticked, and each "Start" has its "Complete".
     for (const auto& row : gc->myLevelProgression)
