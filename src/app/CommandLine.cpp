@@ -14,13 +14,15 @@ const char* usageText() {
     return "usage: carwash [--headless] [--autoplay] [--levels N] [--scene NAME] [--size WxH]\n"
            "               [--screenshot FILE.png [--at SECONDS]] [--events FILE] [--script FILE]\n"
            "               [--record FILE] [--seed N] [--data-dir DIR] [--log FILE] [--seconds S]\n"
-           "               [--remote-config URL]\n"
+           "               [--remote-config URL] [--frame-stats FILE]\n"
            "  (no mode)     open the game window\n"
            "  --headless    run without a window at a fixed time step, as fast as the machine allows\n"
            "  --autoplay    a bot plays the level(s) as a person would; exit 0 once done, 1 if play stalls\n"
            "  --screenshot  render one frame offscreen after --at seconds of game time and exit\n"
            "  --remote-config  where the remote ad settings come from (http:// or https://; overrides\n"
-           "                the data folder's config.json)\n";
+           "                the data folder's config.json)\n"
+           "  --frame-stats per-frame update, draw-list build, GL submission and wait times (ms) to FILE,\n"
+           "                with a p50/p99 summary line at exit\n";
 }
 
 namespace {
@@ -74,6 +76,7 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
         else if (a == "--record") { if (!value(c.record)) return std::nullopt; }
         else if (a == "--data-dir") { if (!value(c.dataDir)) return std::nullopt; }
         else if (a == "--log") { if (!value(c.logFile)) return std::nullopt; }
+        else if (a == "--frame-stats") { if (!value(c.frameStats)) return std::nullopt; }
         else if (a == "--remote-config") {
             if (!value(c.remoteConfig)) return std::nullopt;
             if (!cw::isHttpUrl(c.remoteConfig)) {

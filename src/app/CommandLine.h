@@ -18,6 +18,7 @@ struct CommandLine {
     std::string record;     // where to record pointer input
     std::string dataDir;    // preferences and event log; empty: the user's data folder
     std::string logFile;
+    std::string frameStats; // per-frame timings and their summary (FrameStats.h)
     std::string remoteConfig; // http(s) URL of the remote settings document; empty: config.json's
     std::optional<unsigned long long> seed;
     int levels = 1;

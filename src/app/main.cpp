@@ -14,6 +14,7 @@
 #include "ads/AdsManager.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/FrameStats.h"
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
 #include "platform/backend/common/CurlHttpClient.h"
@@ -31,6 +32,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -173,7 +175,8 @@ int main(int argc, char** argv) {
 #endif
 
     for (const auto& [path, what] : {std::pair{cl.logFile, "the log file"}, {cl.events, "the event file"},
-                                     {cl.record, "the recording"}, {cl.screenshot, "the screenshot"}})
+                                     {cl.record, "the recording"}, {cl.screenshot, "the screenshot"},
+                                     {cl.frameStats, "the frame statistics"}})
         if (!path.empty() && !checkOutputPath(path, what, error)) return fail(error);
 
     // 2. Outputs: log, event file and recording, then the data folder.
@@ -191,6 +194,32 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "[%s] %.*s\n", cw::logLevelName(level), int(text.size()), text.data());
     });
     if (!cl.events.empty() && !AnalyticsManager::addFileSink(cl.events, &error, false)) return fail(error);
+    LogFile statsFile;
+    if (!cl.frameStats.empty()) {
+        statsFile.file = std::fopen(cl.frameStats.c_str(), "w");
+        if (!statsFile.file) return fail("cannot write the frame statistics " + cl.frameStats);
+    }
+    std::optional<cw::FrameStats> stats;
+    if (statsFile.file)
+        stats.emplace([&statsFile](std::string_view line) {
+            std::fprintf(statsFile.file, "%.*s\n", int(line.size()), line.data());
+        });
+    // The summary line at exit, in the file and the log.
+    struct StatsSummary {
+        std::optional<cw::FrameStats>& stats;
+        LogFile& file;
+        ~StatsSummary() {
+            if (!stats) return;
+            const std::string line = stats->summary();
+            std::fprintf(file.file, "%s\n", line.c_str());
+            std::fflush(file.file);
+            cw::logInfo(line);
+        }
+    } statsSummary{stats, statsFile};
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration<float, std::milli>(Clock::now() - t).count();
+    };
     ReplayRecorder recorder;
     if (!cl.record.empty() && !recorder.open(cl.record, error)) return fail(error);
     const fs::path dataDir = cl.dataDir.empty() ? defaultDataDir() : fs::path(cl.dataDir);
@@ -213,6 +242,16 @@ int main(int argc, char** argv) {
     cfg.seed = cl.seed.value_or(window ? uint64_t(std::random_device{}()) : 0x5eedu);
     cfg.audioOutput = window;
     cw::Engine engine(cfg);
+    // One engine step, timed when frame statistics are asked for (the modes without a renderer).
+    const auto timedStep = [&](float dt) {
+        const auto t0 = Clock::now();
+        engine.step(dt);
+        if (stats) {
+            cw::FrameTimes t;
+            t.update = t.interval = msSince(t0);
+            stats->add(t);
+        }
+    };
     cw::CurlHttpClient http(engine.dispatcher()); // destroyed before the engine and its dispatcher
     engine.setHttp(&http);
     headlessServices.setClock(&engine.time().time);
@@ -255,10 +294,21 @@ int main(int argc, char** argv) {
         while (engine.time().time + 1e-6 < cl.at) {
             if (bot) bot->beforeFrame();
             if (player) player->feed(frame, engine.time().time + kFixedStep * engine.time().timeScale, engine.input());
-            engine.step(kFixedStep);
+            timedStep(kFixedStep);
             ++frame;
         }
+        const auto t0 = Clock::now();
         target->render(engine);
+        if (stats) {
+            cw::FrameTimes t;
+            t.build = target->renderer().lastTiming().build;
+            t.submit = target->renderer().lastTiming().submit;
+            const auto t1 = Clock::now();
+            target->finish();
+            t.wait = msSince(t1);
+            t.interval = msSince(t0);
+            stats->add(t);
+        }
         if (!target->writePng(cl.screenshot, &error)) return fail(error);
         return finish(*prefs, 0);
     }
@@ -268,6 +318,7 @@ int main(int argc, char** argv) {
         opts.height = cl.height;
         // Recordings and replays step the game like the headless mode does, so they replay exactly.
         if (player || !cl.record.empty()) opts.fixedStep = kFixedStep;
+        if (stats) opts.frameStats = &*stats;
         // The first frame's input comes before the loop's first step.
         if (bot) bot->beforeFrame();
         if (player) player->feed(frame, engine.time().time + kFixedStep, engine.input());
@@ -295,11 +346,11 @@ int main(int argc, char** argv) {
         if (player) {
             player->feed(frame, engine.time().time + kFixedStep * engine.time().timeScale, engine.input());
             if (player->finished() && cl.seconds <= 0) {
-                engine.step(kFixedStep);
+                timedStep(kFixedStep);
                 break;
             }
         }
-        engine.step(kFixedStep);
+        timedStep(kFixedStep);
         recordFrame();
         ++frame;
         if (headlessServices.quitRequested()) break;

@@ -17,6 +17,7 @@
 #include "platform/backend/common/SpriteCatalogFile.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/FrameStats.h"
 #include "platform/Log.h"
 #include "platform/SceneManager.h"
 #include "ads/AdsConfig.h"
@@ -216,6 +217,11 @@ int main() {
         options.stepsPerFrame = std::clamp(queryInt("steps", 1), 1, 16);
         hooks.beforeStep = [&g] { g.bot->beforeFrame(); };
         hooks.afterFrame = [&g] { updateBotStatus(g); };
+    }
+    // ?frame-stats=1: per-frame timings, their summary on the console every 600 frames.
+    if (cw::pageQuery("frame-stats") == "1") {
+        static cw::FrameStats stats;
+        options.frameStats = &stats;
     }
     cw_install_locate();
     if (!cw::startWebApp(engine, options, std::move(hooks))) return 1;

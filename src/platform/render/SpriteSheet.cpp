@@ -27,8 +27,27 @@ SpriteSheet::SpriteSheet() {
     m_white = m_frames["__white_centre"].get();
 }
 
+std::vector<uint8_t> halveRgba(const std::vector<uint8_t>& src, int w, int h) {
+    const int hw = std::max(w / 2, 1), hh = std::max(h / 2, 1);
+    std::vector<uint8_t> out(size_t(hw) * size_t(hh) * 4);
+    if (src.size() < size_t(w) * size_t(h) * 4) return out;
+    const size_t row = size_t(w) * 4;
+    for (int y = 0; y < hh; ++y) {
+        const uint8_t* a = &src[size_t(std::min(2 * y, h - 1)) * row];
+        const uint8_t* b = &src[size_t(std::min(2 * y + 1, h - 1)) * row];
+        uint8_t* o = &out[size_t(y) * size_t(hw) * 4];
+        for (int x = 0; x < hw; ++x) {
+            const size_t l = size_t(std::min(2 * x, w - 1)) * 4, r = size_t(std::min(2 * x + 1, w - 1)) * 4;
+            for (int c = 0; c < 4; ++c)
+                o[size_t(x) * 4 + size_t(c)] = uint8_t(
+                    (a[l + size_t(c)] + a[r + size_t(c)] + b[l + size_t(c)] + b[r + size_t(c)] + 2) >> 2);
+        }
+    }
+    return out;
+}
+
 uint32_t SpriteSheet::addPage(int width, int height, std::vector<uint8_t> rgba,
-                              std::function<std::vector<uint8_t>()> load) {
+                              std::function<void(SpritePage&)> load) {
     SpritePage p;
     p.width = width;
     p.height = height;
@@ -114,7 +133,8 @@ bool SpriteSheet::addSprite(std::string name, int width, int height, const uint8
     f.height = height;
     f.pivot = pivot;
     if (borderPx)
-        for (int i = 0; i < 4; ++i) f.border[i] = borderPx[i];
+        for (int i = 0; i < 4; ++i)
+            f.border[i] = borderPx[i];
     f.ppu = ppu > 0 ? ppu : 1;
     addFrame(std::move(name), f);
     return true;

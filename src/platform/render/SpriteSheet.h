@@ -19,10 +19,10 @@ namespace cw {
 
 struct SpriteFrame {
     uint32_t page = 0;
-    float u0 = 0, u1 = 0;   // left and right texture coordinate
-    float vTop = 0, vBottom = 0; // texture v of the sprite's top and bottom rows
-    int width = 0, height = 0;   // page pixels
-    Vec2 pivot{0.5f, 0.5f};      // normalised, origin bottom-left
+    float u0 = 0, u1 = 0;           // left and right texture coordinate
+    float vTop = 0, vBottom = 0;    // texture v of the sprite's top and bottom rows
+    int width = 0, height = 0;      // page pixels
+    Vec2 pivot{0.5f, 0.5f};         // normalised, origin bottom-left
     float border[4] = {0, 0, 0, 0}; // nine-slice border in page pixels: left, bottom, right, top
     float ppu = 1;                  // page pixels per canvas unit
     bool sliced() const { return border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0; }
@@ -30,14 +30,26 @@ struct SpriteFrame {
     Vec2 naturalSize() const { return {float(width) / ppu, float(height) / ppu}; }
 };
 
+// Mip levels below level 0 that atlas pages are sampled with: two cover a 1.5x atlas on a half-size
+// window; deeper ones would bleed between neighbouring sprites of a page.
+constexpr int kPageMipLevels = 2;
+
 struct SpritePage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba; // may be empty once uploaded (see `keepPixels`), or until first use
-    uint32_t version = 1;      // bumps when the pixels change
-    bool keepPixels = false;   // run-time pages keep theirs: later sprites are packed into them
-    // Produces the pixels the first time a frame draws from the page (atlas pages decode lazily).
-    std::function<std::vector<uint8_t>()> load;
+    // Mip levels 1, 2, ... made with the pixels (each a 2x2 box filter of the one above, edges
+    // floor(size / 2)); empty: the back-end makes its own.
+    std::vector<std::vector<uint8_t>> mips;
+    uint32_t version = 1;    // bumps when the pixels change
+    bool keepPixels = false; // run-time pages keep theirs: later sprites are packed into them
+    // Fills `rgba` (and maybe `mips`) before the page's first upload; atlas pages decode on worker
+    // threads from start-up, and this waits for them.
+    std::function<void(SpritePage&)> load;
 };
+
+// The mip level below `src` (w x h straight RGBA8): floor(w / 2) x floor(h / 2), at least 1 x 1, each
+// texel the rounded mean of its 2x2 block (an odd last row or column is dropped, as GL's own levels do).
+std::vector<uint8_t> halveRgba(const std::vector<uint8_t>& src, int w, int h);
 
 class SpriteSheet {
 public:
@@ -45,7 +57,7 @@ public:
 
     // Adds an atlas page (pixels moved in, or made by `load` when first drawn) and returns its index.
     uint32_t addPage(int width, int height, std::vector<uint8_t> rgba,
-                     std::function<std::vector<uint8_t>()> load = {});
+                     std::function<void(SpritePage&)> load = {});
     // Names a frame of an existing page. A later frame of the same name replaces the earlier one.
     void addFrame(std::string name, const SpriteFrame& frame);
 

@@ -4,10 +4,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+
+// Worker threads decode the pages while the caller opens its window; a browser build without threads
+// decodes a page when it is first drawn.
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#define CW_ASSET_THREADS 1
+#include <future>
+#else
+#define CW_ASSET_THREADS 0
+#endif
 
 // stb_image with internal linkage: this file is its only user.
 #define STB_IMAGE_STATIC
@@ -34,7 +45,32 @@ bool fileExists(const std::string& path) {
     return f.good();
 }
 
-bool holdsAtlas(const std::string& dir) { return !dir.empty() && fileExists(dir + "/atlas.json"); }
+bool holdsAtlas(const std::string& dir) {
+    return !dir.empty() && fileExists(dir + "/atlas.json");
+}
+
+struct DecodedPage {
+    std::vector<uint8_t> rgba;
+    std::vector<std::vector<uint8_t>> mips;
+};
+
+// The size in a PNG's header (its IHDR chunk comes first), without reading the rest of the file.
+bool readPngSize(const std::string& path, int& w, int& h) {
+    std::ifstream f(path, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!f.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    const auto be32 = [&](int at) {
+        return (uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) | (uint32_t(head[at + 2]) << 8) |
+               uint32_t(head[at + 3]);
+    };
+    const uint32_t pw = be32(16), ph = be32(20);
+    if (pw == 0 || ph == 0 || pw > 1u << 15 || ph > 1u << 15) return false;
+    w = int(pw);
+    h = int(ph);
+    return true;
+}
 
 } // namespace
 
@@ -59,15 +95,16 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& out) {
     return size == 0 || bool(f.read(reinterpret_cast<char*>(out.data()), size));
 }
 
-bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages, std::vector<AtlasFrameRecord>& frames,
-                    std::string* error) {
+bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
+                    std::vector<AtlasFrameRecord>& frames, std::string* error) {
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("pages") || !j.contains("sprites")) {
         if (error) *error = "the atlas description is not {\"pages\": [...], \"sprites\": {...}}";
         return false;
     }
     try {
-        for (const auto& p : j.at("pages")) pages.push_back(p.get<std::string>());
+        for (const auto& p : j.at("pages"))
+            pages.push_back(p.get<std::string>());
         for (const auto& [name, s] : j.at("sprites").items()) {
             AtlasFrameRecord r;
             r.name = name;
@@ -77,9 +114,11 @@ bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages, st
             r.w = s.at("w").get<int>();
             r.h = s.at("h").get<int>();
             if (s.contains("pivot"))
-                for (int i = 0; i < 2; ++i) r.pivot[i] = s.at("pivot").at(size_t(i)).get<float>();
+                for (int i = 0; i < 2; ++i)
+                    r.pivot[i] = s.at("pivot").at(size_t(i)).get<float>();
             if (s.contains("border"))
-                for (int i = 0; i < 4; ++i) r.border[i] = s.at("border").at(size_t(i)).get<float>();
+                for (int i = 0; i < 4; ++i)
+                    r.border[i] = s.at("border").at(size_t(i)).get<float>();
             if (s.contains("ppu")) r.ppu = s.at("ppu").get<float>();
             if (r.page < 0 || size_t(r.page) >= pages.size() || r.w <= 0 || r.h <= 0 || r.ppu <= 0) {
                 if (error) *error = "sprite \"" + name + "\" has a bad page, size or ppu";
@@ -105,34 +144,57 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
     std::vector<AtlasFrameRecord> frames;
     if (!parseAtlasJson(std::string(bytes.begin(), bytes.end()), pages, frames, error)) return false;
 
-    // Pages are measured now and decoded when a frame first draws from them.
+    // Pages are measured now from their headers; their pixels are decoded on worker threads from now on
+    // (the first upload waits for them), or when first drawn where there are no threads.
     std::vector<uint32_t> pageIndex;
     std::vector<std::pair<int, int>> pageSize;
     for (const std::string& file : pages) {
         const std::string path = dir + "/" + file;
-        if (!readFileBytes(path, bytes)) {
-            if (error) *error = "cannot read " + path;
+        int w = 0, h = 0;
+        if (!readPngSize(path, w, h)) {
+            if (error) *error = "cannot read " + path + " as a PNG";
             return false;
         }
-        int w = 0, h = 0, n = 0;
-        if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) {
-            if (error) *error = path + ": " + stbi_failure_reason();
-            return false;
-        }
-        auto png = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-        bytes = {};
-        auto decode = [png, path, w, h]() {
+        auto decode = [path, w, h]() {
+            DecodedPage d;
+            std::vector<uint8_t> png;
+            if (!readFileBytes(path, png)) {
+                logError("atlas page " + path + " cannot be read");
+                return d;
+            }
             int dw = 0, dh = 0, dn = 0;
-            stbi_uc* px = stbi_load_from_memory(png->data(), int(png->size()), &dw, &dh, &dn, 4);
-            std::vector<uint8_t> rgba;
-            if (px && dw == w && dh == h) rgba.assign(px, px + size_t(w) * size_t(h) * 4);
-            else logError("atlas page " + path + " does not decode: " + (px ? "size changed" : stbi_failure_reason()));
+            stbi_uc* px = stbi_load_from_memory(png.data(), int(png.size()), &dw, &dh, &dn, 4);
+            if (px && dw == w && dh == h)
+                d.rgba.assign(px, px + size_t(w) * size_t(h) * 4);
+            else
+                logError("atlas page " + path +
+                         " does not decode: " + (px ? "size changed" : stbi_failure_reason()));
             if (px) stbi_image_free(px);
-            png->clear();
-            png->shrink_to_fit();
-            return rgba;
+#if CW_ASSET_THREADS
+            // The levels the sampler reads, made here rather than by the GL on the first frame.
+            int lw = w, lh = h;
+            const std::vector<uint8_t>* above = &d.rgba;
+            for (int level = 1; level <= kPageMipLevels && !d.rgba.empty() && (lw > 1 || lh > 1); ++level) {
+                d.mips.push_back(halveRgba(*above, lw, lh));
+                lw = std::max(lw / 2, 1);
+                lh = std::max(lh / 2, 1);
+                above = &d.mips.back();
+            }
+#endif
+            return d;
         };
-        pageIndex.push_back(sheet.addPage(w, h, {}, std::move(decode)));
+#if CW_ASSET_THREADS
+        auto job =
+            std::make_shared<std::future<DecodedPage>>(std::async(std::launch::async, std::move(decode)));
+        auto load = [job](SpritePage& p) {
+            DecodedPage d = job->get();
+            p.rgba = std::move(d.rgba);
+            p.mips = std::move(d.mips);
+        };
+#else
+        auto load = [decode](SpritePage& p) { p.rgba = decode().rgba; };
+#endif
+        pageIndex.push_back(sheet.addPage(w, h, {}, std::move(load)));
         pageSize.push_back({w, h});
     }
     for (const AtlasFrameRecord& r : frames) {
@@ -146,7 +208,8 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
         f.width = r.w;
         f.height = r.h;
         f.pivot = {r.pivot[0], r.pivot[1]};
-        for (int i = 0; i < 4; ++i) f.border[i] = r.border[i];
+        for (int i = 0; i < 4; ++i)
+            f.border[i] = r.border[i];
         f.ppu = r.ppu;
         sheet.addFrame(r.name, f);
     }

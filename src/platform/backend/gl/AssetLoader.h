@@ -19,8 +19,17 @@ std::string findAssetsDir(const std::string& preferred = {});
 
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& out);
 
-// Adds the atlas's pages and frames to `sheet`. False, with a reason, when the description or a page
-// cannot be read; the sheet then holds whatever was added before the failure.
+// Whether atlas pages decode on worker threads (all but a browser build without threads).
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kAtlasDecodesInBackground = true;
+#else
+constexpr bool kAtlasDecodesInBackground = false;
+#endif
+
+// Adds the atlas's pages and frames to `sheet`. False, with a reason, when the description or a page's
+// header cannot be read; the sheet then holds whatever was added before the failure. The pages' pixels
+// (and, with threads, their mip levels) are decoded on worker threads started here; a page's `load`
+// waits for its own. Without threads `load` decodes.
 bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& sheet, std::string* error);
 
 // Parses an atlas description (tools/atlaspack/AtlasPack.h) against the sizes of its pages.
@@ -31,7 +40,7 @@ struct AtlasFrameRecord {
     float border[4] = {0, 0, 0, 0};
     float ppu = 1;
 };
-bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages, std::vector<AtlasFrameRecord>& frames,
-                    std::string* error);
+bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
+                    std::vector<AtlasFrameRecord>& frames, std::string* error);
 
 } // namespace cw

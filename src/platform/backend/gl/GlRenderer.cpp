@@ -122,19 +122,20 @@ GLuint compile(GLenum type, const char* prefix, const char* src, std::string* er
     return s;
 }
 
-void setSampling(bool mipmaps) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+// `maxLevel` > 0: trilinear over levels 0 .. maxLevel (kPageMipLevels for atlas pages).
+void setSampling(int maxLevel) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, maxLevel > 0 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Two levels down covers a 1.5x atlas on a half-size window; deeper levels would bleed between
-    // neighbouring sprites of the page.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmaps ? 2 : 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
 }
 
 } // namespace
 
-GlRenderer::~GlRenderer() { release(); }
+GlRenderer::~GlRenderer() {
+    release();
+}
 
 bool GlRenderer::init(std::string* error) {
     GLuint vs = compile(GL_VERTEX_SHADER, "#version 300 es\n", kVertexShader, error);
@@ -182,11 +183,14 @@ bool GlRenderer::init(std::string* error) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color2)));
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, color2)));
     glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, mode)));
+    glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, mode)));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -240,7 +244,8 @@ bool GlRenderer::initMeshProgram(std::string* error) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, nx)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, nx)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(MeshVertex, color)));
@@ -298,6 +303,60 @@ void GlRenderer::release() {
     m_program = m_vao = m_vbo = m_ibo = 0;
 }
 
+void GlRenderer::uploadPage(SpritePage& p, PageTex& t) {
+    if (p.rgba.empty() && p.load) {
+        p.load(p);
+        p.load = nullptr;
+    }
+    if (p.rgba.empty()) return;
+    // The levels below come with the pixels (made off this thread at start-up) or from the GL.
+    int levels = 0;
+    for (int w = p.width, h = p.height; levels < int(p.mips.size()) && levels < kPageMipLevels; ++levels) {
+        w = std::max(w / 2, 1);
+        h = std::max(h / 2, 1);
+        if (p.mips[size_t(levels)].size() != size_t(w) * size_t(h) * 4) break;
+    }
+    // A page with levels of its own gets storage for exactly those, allocated once; a page that
+    // changes (run-time sprites) is specified anew.
+    const bool fixed = levels > 0 && !t.texture && !p.keepPixels;
+    if (!t.texture) glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    m_state.texture = t.texture;
+    if (fixed) {
+        glTexStorage2D(GL_TEXTURE_2D, levels + 1, GL_RGBA8, p.width, p.height);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+        for (int l = 1, w = p.width, h = p.height; l <= levels; ++l) {
+            w = std::max(w / 2, 1);
+            h = std::max(h / 2, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                            p.mips[size_t(l - 1)].data());
+        }
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     p.rgba.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        levels = kPageMipLevels;
+    }
+    setSampling(levels);
+    t.version = p.version;
+    p.mips.clear();
+    p.mips.shrink_to_fit();
+    if (!p.keepPixels) {
+        p.rgba.clear();
+        p.rgba.shrink_to_fit();
+    }
+}
+
+void GlRenderer::uploadAllPages(SpriteSheet& sheet) {
+    if (!m_program) return;
+    std::vector<SpritePage>& pages = sheet.pages();
+    if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (m_pages[i].version != pages[i].version) uploadPage(pages[i], m_pages[i]);
+    if (m_state.texture) glBindTexture(GL_TEXTURE_2D, 0);
+    m_state.texture = 0;
+}
+
 void GlRenderer::uploadPages(const DrawList& list, SpriteSheet& sheet, const SdfFont* font) {
     std::vector<SpritePage>& pages = sheet.pages();
     if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
@@ -311,22 +370,7 @@ void GlRenderer::uploadPages(const DrawList& list, SpriteSheet& sheet, const Sdf
         SpritePage& p = pages[i];
         PageTex& t = m_pages[i];
         if (t.version == p.version || !m_pageUsed[i]) continue;
-        if (p.rgba.empty() && p.load) {
-            p.rgba = p.load();
-            p.load = nullptr;
-        }
-        if (p.rgba.empty()) continue;
-        if (!t.texture) glGenTextures(1, &t.texture);
-        glBindTexture(GL_TEXTURE_2D, t.texture);
-        m_state.texture = t.texture;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        setSampling(true);
-        t.version = p.version;
-        if (!p.keepPixels) {
-            p.rgba.clear();
-            p.rgba.shrink_to_fit();
-        }
+        uploadPage(p, t);
     }
     if (!font) return;
     const auto& glyphs = font->pages();
@@ -340,7 +384,7 @@ void GlRenderer::uploadPages(const DrawList& list, SpriteSheet& sheet, const Sdf
         m_state.texture = t.texture;
         // Rows of 1024 one-byte texels keep the default unpack alignment of 4.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, p.size, p.size, 0, GL_RED, GL_UNSIGNED_BYTE, p.pixels.data());
-        setSampling(false);
+        setSampling(0);
         t.version = p.version;
     }
 }
@@ -361,7 +405,7 @@ void GlRenderer::syncCaches(const DrawList& list) {
         glBindTexture(GL_TEXTURE_2D, cache.texture);
         m_state.texture = cache.texture;
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        setSampling(false);
+        setSampling(0);
         if (!cache.fbo) {
             glGenFramebuffers(1, &cache.fbo);
             bindFramebuffer(cache.fbo);
@@ -374,13 +418,16 @@ void GlRenderer::syncCaches(const DrawList& list) {
 
 unsigned GlRenderer::textureFor(const TextureRef& ref) const {
     switch (ref.kind) {
-    case TextureKind::Page: return ref.index < m_pages.size() ? m_pages[ref.index].texture : 0;
-    case TextureKind::Glyphs: return ref.index < m_glyphPages.size() ? m_glyphPages[ref.index].texture : 0;
+    case TextureKind::Page:
+        return ref.index < m_pages.size() ? m_pages[ref.index].texture : 0;
+    case TextureKind::Glyphs:
+        return ref.index < m_glyphPages.size() ? m_glyphPages[ref.index].texture : 0;
     case TextureKind::Cache: {
         auto it = m_caches.find(ref.index);
         return it == m_caches.end() ? 0 : it->second.texture;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -411,8 +458,10 @@ void GlRenderer::apply(const BatchState& s) {
         }
     }
     if (g.depthTest != s.mesh) {
-        if (s.mesh) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
+        if (s.mesh)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
         g.depthTest = s.mesh;
     }
     if (s.mesh && !g.depthFuncSet) {
@@ -440,17 +489,19 @@ void GlRenderer::apply(const BatchState& s) {
     }
     const bool stencil = s.stencil.enabled();
     if (g.stencilTest != stencil) {
-        if (stencil) glEnable(GL_STENCIL_TEST);
-        else glDisable(GL_STENCIL_TEST);
+        if (stencil)
+            glEnable(GL_STENCIL_TEST);
+        else
+            glDisable(GL_STENCIL_TEST);
         g.stencilTest = stencil;
     }
     if (stencil) {
         const StencilState& want = s.stencil;
         StencilState& have = g.stencil;
         if (have.func != want.func || have.ref != want.ref || have.readMask != want.readMask) {
-            const GLenum f = want.func == StencilFunc::Equal ? GL_EQUAL
+            const GLenum f = want.func == StencilFunc::Equal      ? GL_EQUAL
                              : want.func == StencilFunc::NotEqual ? GL_NOTEQUAL
-                                                                 : GL_ALWAYS;
+                                                                  : GL_ALWAYS;
             glStencilFunc(f, want.ref, want.readMask);
             have.func = want.func;
             have.ref = want.ref;
@@ -466,8 +517,10 @@ void GlRenderer::apply(const BatchState& s) {
         }
     }
     if (g.scissorTest != s.scissor.enabled) {
-        if (s.scissor.enabled) glEnable(GL_SCISSOR_TEST);
-        else glDisable(GL_SCISSOR_TEST);
+        if (s.scissor.enabled)
+            glEnable(GL_SCISSOR_TEST);
+        else
+            glDisable(GL_SCISSOR_TEST);
         g.scissorTest = s.scissor.enabled;
     }
     if (s.scissor.enabled && !(g.scissor == s.scissor)) {
@@ -496,8 +549,8 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(Vertex)), list.vertices.data(),
                  GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)), list.indices.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)),
+                 list.indices.data(), GL_STREAM_DRAW);
     if (!list.meshIndices.empty()) {
         glBindVertexArray(m_meshVao);
         glBindBuffer(GL_ARRAY_BUFFER, m_meshVbo);

@@ -25,6 +25,7 @@ namespace cw {
 
 class SpriteSheet;
 class SdfFont;
+struct SpritePage;
 
 class GlRenderer {
 public:
@@ -36,6 +37,9 @@ public:
     bool init(std::string* error);
     // Draws the list; the screen pass goes to `framebuffer` (0: the window's).
     void draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* font, unsigned framebuffer);
+    // Uploads every page of the sheet that is not up to date (waiting for pages still decoding), so
+    // that no frame has to; leaves the texture binding at 0.
+    void uploadAllPages(SpriteSheet& sheet);
     // Frees every GL object (also done by the destructor).
     void release();
 
@@ -52,6 +56,7 @@ private:
     };
 
     void uploadPages(const DrawList& list, SpriteSheet& sheet, const SdfFont* font);
+    void uploadPage(SpritePage& page, PageTex& tex);
     void syncCaches(const DrawList& list);
     unsigned textureFor(const TextureRef& ref) const;
     void apply(const BatchState& s);

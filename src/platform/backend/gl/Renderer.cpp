@@ -6,6 +6,7 @@
 #include "platform/backend/gl/SdfFont.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace cw {
 
@@ -13,35 +14,51 @@ Renderer::Renderer() : m_font(std::make_unique<SdfFont>()) {}
 
 Renderer::~Renderer() = default;
 
-bool Renderer::init(const std::string& assetsDir, std::string* error) {
-    m_gl = std::make_unique<GlRenderer>();
-    if (!m_gl->init(error)) return false;
-
+void Renderer::prefetch(const std::string& assetsDir) {
+    if (m_prefetched) return;
+    m_prefetched = true;
     m_assetsDir = findAssetsDir(assetsDir);
     if (m_assetsDir.empty()) {
-        logWarning("renderer: no assets folder with atlas.json (set CW_ASSETS_DIR); drawing without the atlas");
-    } else {
-        std::string why;
-        m_hasAtlas = loadAtlas(m_assetsDir, "atlas", m_sheet, &why);
-        if (!m_hasAtlas) logWarning("renderer: atlas not loaded: " + why);
-        std::vector<uint8_t> bytes;
-        if (readFileBytes(m_assetsDir + "/font.ttc", bytes)) {
-            m_hasFont = m_font->load(std::move(bytes), &why);
-            if (!m_hasFont) logWarning("renderer: font.ttc not loaded: " + why);
-        } else {
-            logWarning("renderer: no font.ttc in " + m_assetsDir + "; texts will not draw");
-        }
+        logWarning(
+            "renderer: no assets folder with atlas.json (set CW_ASSETS_DIR); drawing without the atlas");
+        return;
     }
+    std::string why;
+    m_hasAtlas = loadAtlas(m_assetsDir, "atlas", m_sheet, &why);
+    if (!m_hasAtlas) logWarning("renderer: atlas not loaded: " + why);
+    std::vector<uint8_t> bytes;
+    if (readFileBytes(m_assetsDir + "/font.ttc", bytes)) {
+        m_hasFont = m_font->load(std::move(bytes), &why);
+        if (!m_hasFont) logWarning("renderer: font.ttc not loaded: " + why);
+    } else {
+        logWarning("renderer: no font.ttc in " + m_assetsDir + "; texts will not draw");
+    }
+}
+
+bool Renderer::init(const std::string& assetsDir, std::string* error) {
+    prefetch(assetsDir);
+    m_gl = std::make_unique<GlRenderer>();
+    if (!m_gl->init(error)) return false;
+    // With the pages decoding in the background, all of them go up now; without, each is decoded and
+    // uploaded when first drawn.
+    if (kAtlasDecodesInBackground) m_gl->uploadAllPages(m_sheet);
     m_drawer = std::make_unique<SceneDrawer>(m_sheet, m_hasFont ? m_font.get() : nullptr);
     // A cache texture never exceeds what the GPU takes.
-    m_drawer->options().cache.maxTexture = std::min(m_drawer->options().cache.maxTexture, m_gl->maxTextureSize());
+    m_drawer->options().cache.maxTexture =
+        std::min(m_drawer->options().cache.maxTexture, m_gl->maxTextureSize());
     return true;
 }
 
 void Renderer::render(Engine& engine, unsigned framebuffer, int width, int height) {
     if (!m_gl || width <= 0 || height <= 0) return;
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<float, std::milli>(d).count(); };
+    const auto t0 = Clock::now();
     const DrawList& list = m_drawer->build(engine, width, height);
+    const auto t1 = Clock::now();
     m_gl->draw(list, m_sheet, m_hasFont ? m_font.get() : nullptr, framebuffer);
+    m_timing.build = ms(t1 - t0);
+    m_timing.submit = ms(Clock::now() - t1);
 }
 
 } // namespace cw

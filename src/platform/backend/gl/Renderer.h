@@ -27,6 +27,11 @@ public:
     // (findAssetsDir(assetsDir)); without them it still draws run-time sprites, plain rects and no text,
     // and logs a warning. False only when GL itself fails.
     bool init(const std::string& assetsDir, std::string* error);
+    // The part of init() that needs no GL: finds the assets, reads the atlas description and the font
+    // and starts decoding the pages. Called before the window and its context are made, the decoding
+    // runs while they are; init() calls it when nobody did, and then uploads every page before the
+    // first frame, so no frame waits on art.
+    void prefetch(const std::string& assetsDir);
 
     // Builds and draws one frame of the engine's scene into `framebuffer` (0: the window's) of
     // width x height pixels.
@@ -36,6 +41,11 @@ public:
     SceneDrawer& drawer() { return *m_drawer; }
     SceneDrawer::Options& options() { return m_drawer->options(); }
     const SceneDrawer::Stats& stats() const { return m_drawer->stats(); }
+    // What the last render() spent building the draw list and replaying it through GL (ms).
+    struct Timing {
+        float build = 0, submit = 0;
+    };
+    const Timing& lastTiming() const { return m_timing; }
     bool hasAtlas() const { return m_hasAtlas; }
     bool hasFont() const { return m_hasFont; }
     const std::string& assetsDir() const { return m_assetsDir; }
@@ -46,7 +56,8 @@ private:
     std::unique_ptr<SceneDrawer> m_drawer;
     std::unique_ptr<GlRenderer> m_gl;
     std::string m_assetsDir;
-    bool m_hasAtlas = false, m_hasFont = false;
+    bool m_hasAtlas = false, m_hasFont = false, m_prefetched = false;
+    Timing m_timing;
 };
 
 } // namespace cw

@@ -7,6 +7,7 @@
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/FrameStats.h"
 #include "platform/Log.h"
 #include "platform/backend/sdl/SdlAudio.h"
 #include "platform/backend/sdl/SdlServices.h"
@@ -14,6 +15,7 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -116,6 +118,7 @@ bool displayAvailable() {
 std::unique_ptr<OffscreenRenderer> OffscreenRenderer::create(int width, int height, std::string* error,
                                                              const std::string& assetsDir) {
     std::unique_ptr<OffscreenRenderer> r(new OffscreenRenderer());
+    r->m_renderer->prefetch(assetsDir); // the art decodes while the context is made
     if (!acquireVideo(true, error)) return nullptr;
     r->m_video = true;
     requestGles3(false);
@@ -257,6 +260,9 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
         logError("no display: use --headless or --screenshot");
         return 1;
     }
+    // The art decodes on worker threads while the window and its context are made.
+    auto renderer = std::make_unique<Renderer>();
+    renderer->prefetch(options.assetsDir);
     std::string error;
     if (!acquireVideo(false, &error)) {
         logError(error);
@@ -284,7 +290,6 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
 
     int exitCode = 0;
     {
-        auto renderer = std::make_unique<Renderer>();
         if (!renderer->init(options.assetsDir, &error)) {
             logError("renderer: " + error);
             exitCode = 1;
@@ -318,6 +323,10 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
         bool fingerDown = false, minimised = false, running = exitCode == 0;
         const Uint64 freq = SDL_GetPerformanceFrequency();
         Uint64 last = SDL_GetPerformanceCounter();
+        const auto ms = [freq](Uint64 ticks) { return float(double(ticks) * 1000.0 / double(freq)); };
+        bool firstShown = false, havePending = false;
+        FrameTimes pending;
+        Uint64 pendingStart = 0;
 
         while (running) {
             SDL_Event e;
@@ -385,13 +394,37 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
             const Uint64 now = SDL_GetPerformanceCounter();
             const float dt = float(double(now - last) / double(freq));
             last = now;
+            if (havePending) {
+                pending.interval = ms(now - pendingStart);
+                options.frameStats->add(pending);
+                havePending = false;
+            }
             engine.step(options.fixedStep > 0 ? options.fixedStep : dt);
+            const Uint64 stepped = SDL_GetPerformanceCounter();
 
             if (minimised) {
                 SDL_Delay(16); // nothing to show; do not spin
             } else {
                 renderer->render(engine, 0, drawW, drawH);
+                const Uint64 submitted = SDL_GetPerformanceCounter();
                 SDL_GL_SwapWindow(window);
+                const Uint64 shown = SDL_GetPerformanceCounter();
+                if (!firstShown) {
+                    // The time from launch to the first picture on screen (bench/first-frame.sh reads it).
+                    firstShown = true;
+                    const auto wall = std::chrono::system_clock::now().time_since_epoch();
+                    logInfo("window: first frame shown at " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()) +
+                            " ms");
+                }
+                if (options.frameStats) {
+                    pending.update = ms(stepped - now);
+                    pending.build = renderer->lastTiming().build;
+                    pending.submit = renderer->lastTiming().submit;
+                    pending.wait = ms(shown - submitted);
+                    pendingStart = now;
+                    havePending = true;
+                }
                 if (!vsync && engine.time().targetFrameRate > 0) {
                     const double frame = 1.0 / double(engine.time().targetFrameRate);
                     const double spent = double(SDL_GetPerformanceCounter() - now) / double(freq);
@@ -402,6 +435,10 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
             if (services && services->quitRequested()) running = false;
         }
 
+        if (havePending) {
+            pending.interval = ms(SDL_GetPerformanceCounter() - pendingStart);
+            options.frameStats->add(pending);
+        }
         if (engine.audio().output() == &audio) engine.audio().setOutput(nullptr);
         audio.close();
         renderer.reset(); // while the context is current

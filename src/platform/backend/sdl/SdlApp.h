@@ -24,6 +24,7 @@ struct SDL_Window;
 namespace cw {
 
 class Engine;
+class FrameStats;
 
 struct WindowOptions {
     int width = 540; // window size in screen points (the drawable may be larger on high-density screens)
@@ -35,6 +36,8 @@ struct WindowOptions {
     // > 0: every frame advances the game by this many seconds instead of the real frame time, so a
     // recorded or replayed play-through runs exactly as it does headless (at 60 fps it is real time).
     float fixedStep = 0;
+    // When set, every shown frame's timings go here (FrameStats.h).
+    FrameStats* frameStats = nullptr;
 };
 
 // "WxH" (e.g. "540x960") -> width, height. False for anything else or a non-positive size.

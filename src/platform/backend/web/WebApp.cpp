@@ -7,6 +7,7 @@
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
+#include "platform/FrameStats.h"
 #include "platform/Log.h"
 #include "platform/backend/web/WebAudio.h"
 
@@ -127,6 +128,8 @@ struct WebApp {
     double left = 0, top = 0, cssW = 1, cssH = 1; // the canvas's CSS box
     double lastMs = -1;
     bool firstFrameShown = false;
+    cw::FrameTimes statsFrame; // this frame's, added once the next one starts
+    bool statsPending = false;
     bool hidden = false;
     bool suspended = false; // another tab plays: no more frames, sound or writes from this one
 
@@ -263,6 +266,12 @@ void frame(void* user) {
 
     const double now = emscripten_get_now();
     const float real = app.lastMs < 0 ? 1.0f / 60.0f : float((now - app.lastMs) / 1000.0);
+    if (app.options.frameStats && app.statsPending && app.lastMs >= 0) { // not across a hidden page
+        app.statsFrame.interval = float(now - app.lastMs);
+        app.options.frameStats->add(app.statsFrame);
+        if (app.options.frameStats->count() % 600 == 0) cw::logInfo(app.options.frameStats->summary());
+    }
+    app.statsPending = false;
     app.lastMs = now;
     if (app.options.fixedStep > 0) {
         for (int i = 0; i < std::max(app.options.stepsPerFrame, 1); ++i) {
@@ -274,7 +283,14 @@ void frame(void* user) {
         engine.step(real);
     }
 
+    const double stepped = emscripten_get_now();
     app.renderer->render(engine, 0, app.width, app.height);
+    if (app.options.frameStats) {
+        app.statsFrame.update = float(stepped - now);
+        app.statsFrame.build = app.renderer->lastTiming().build;
+        app.statsFrame.submit = app.renderer->lastTiming().submit;
+        app.statsPending = true;
+    }
     if (!app.firstFrameShown) {
         app.firstFrameShown = true;
         cw_page_first_frame();

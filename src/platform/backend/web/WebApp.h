@@ -21,12 +21,16 @@
 namespace cw {
 
 class Engine;
+class FrameStats;
 
 struct WebOptions {
     std::string canvas = "#canvas";    // CSS selector of the page's canvas
     std::string assetsDir = "/assets"; // where --preload-file mounted the atlas and the font
     float fixedStep = 0;   // > 0: every step advances exactly this (bots), whatever the real frame time
     int stepsPerFrame = 1; // steps per animation frame with fixedStep
+    // When set, every frame's timings go here and the console gets their summary every 600 frames (the
+    // browser presents on its own, so wait stays 0 and interval is the animation frame's).
+    FrameStats* frameStats = nullptr;
 };
 
 struct WebHooks {

@@ -1,0 +1,146 @@
+// Atlas pages ready to upload: the mip levels made beside the pixels, the loader that decodes pages on
+// worker threads, and the per-frame timings' summary.
+#include "platform/FrameStats.h"
+#if defined(CW_HAVE_SDL)
+#include "platform/backend/gl/AssetLoader.h"
+#endif
+#include "platform/render/SpriteSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#if defined(CW_HAVE_SDL)
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+namespace {
+
+using namespace cw;
+
+struct HalveCase {
+    const char* name;
+    int w, h;
+    std::vector<uint8_t> src; // one channel, repeated into RGBA
+    int ow, oh;
+    std::vector<uint8_t> want;
+};
+
+std::vector<uint8_t> rgba(const std::vector<uint8_t>& grey) {
+    std::vector<uint8_t> out;
+    for (uint8_t g : grey)
+        out.insert(out.end(), {g, g, g, g});
+    return out;
+}
+
+TEST(MipLevelTest, EachTexelIsTheRoundedMeanOfItsBlockAndOddEdgesDrop) {
+    const HalveCase cases[] = {
+        {"rounds half up", 2, 2, {0, 1, 1, 0}, 1, 1, {1}},
+        {"rounds down below half", 2, 2, {0, 0, 1, 0}, 1, 1, {0}},
+        {"full range", 2, 2, {255, 255, 255, 254}, 1, 1, {255}},
+        {"odd column and row dropped", 3, 3, {4, 8, 200, 12, 16, 200, 200, 200, 200}, 1, 1, {10}},
+        {"one column stays one wide", 1, 4, {10, 20, 30, 50}, 1, 2, {15, 40}},
+        {"rows keep their order", 2, 4, {0, 0, 0, 0, 100, 100, 100, 100}, 1, 2, {0, 100}},
+    };
+    for (const HalveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(halveRgba(rgba(c.src), c.w, c.h), rgba(c.want));
+    }
+    // Too few pixels for the size: a level of the right size, not a read past the end.
+    EXPECT_EQ(halveRgba({}, 4, 4).size(), size_t(2 * 2 * 4));
+}
+
+#if defined(CW_HAVE_SDL) // the GL back-end holds the loader
+class AtlasLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("cw-atlas-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void write(const std::string& name, const std::string& text) { std::ofstream(m_dir / name) << text; }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(AtlasLoadTest, PagesComeWithTheirLevelsAndPixelsAreOnlyInThePageUntilUploaded) {
+    // 8 x 6: left half white, right half black, opaque.
+    std::vector<uint8_t> px(8 * 6 * 4, 255);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 4; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                px[size_t(y * 8 + x) * 4 + size_t(c)] = 0;
+    ASSERT_TRUE(stbi_write_png((m_dir / "a_0.png").string().c_str(), 8, 6, 4, px.data(), 8 * 4));
+    write("a.json",
+          R"({"pages": ["a_0.png"], "sprites": {"s": {"page": 0, "x": 0, "y": 0, "w": 4, "h": 6}}})");
+
+    SpriteSheet sheet;
+    std::string error;
+    ASSERT_TRUE(loadAtlas(m_dir.string(), "a", sheet, &error)) << error;
+    const SpriteFrame* s = sheet.find("s");
+    ASSERT_NE(s, nullptr);
+    SpritePage& page = sheet.pages()[s->page];
+    EXPECT_EQ(page.width, 8);
+    EXPECT_EQ(page.height, 6);
+    EXPECT_FLOAT_EQ(s->u1, 0.5f);
+    ASSERT_TRUE(page.load);
+    page.load(page);
+    EXPECT_EQ(page.rgba, px);
+    if (kAtlasDecodesInBackground) {
+        ASSERT_EQ(page.mips.size(), size_t(kPageMipLevels));
+        EXPECT_EQ(page.mips[0], halveRgba(px, 8, 6));                  // 4 x 3
+        EXPECT_EQ(page.mips[1], halveRgba(halveRgba(px, 8, 6), 4, 3)); // 2 x 1
+    }
+}
+
+TEST_F(AtlasLoadTest, APageThatIsNotAPngFailsTheLoadWithItsName) {
+    write("b_0.png", "not a png at all, but long enough for a header");
+    write("b.json",
+          R"({"pages": ["b_0.png"], "sprites": {"s": {"page": 0, "x": 0, "y": 0, "w": 4, "h": 4}}})");
+    SpriteSheet sheet;
+    std::string error;
+    EXPECT_FALSE(loadAtlas(m_dir.string(), "b", sheet, &error));
+    EXPECT_NE(error.find("b_0.png"), std::string::npos) << error;
+}
+
+#endif
+
+TEST(FrameStatsTest, SummaryGivesNearestRankQuantilesAndTheSinkGetsEveryFrame) {
+    std::vector<std::string> lines;
+    FrameStats stats([&](std::string_view l) { lines.emplace_back(l); });
+    for (int i = 1; i <= 100; ++i) {
+        FrameTimes t;
+        t.update = float(i);
+        t.interval = i == 100 ? 50.0f : 16.0f;
+        stats.add(t);
+    }
+    EXPECT_FLOAT_EQ(stats.quantile(&FrameTimes::update, 0.5), 50.0f);
+    EXPECT_FLOAT_EQ(stats.quantile(&FrameTimes::update, 0.99), 99.0f);
+    EXPECT_FLOAT_EQ(stats.quantile(&FrameTimes::update, 1.0), 100.0f);
+    EXPECT_FLOAT_EQ(stats.quantile(&FrameTimes::interval, 0.99), 16.0f);
+    EXPECT_FLOAT_EQ(stats.quantile(&FrameTimes::interval, 1.0), 50.0f);
+    ASSERT_EQ(lines.size(), size_t(101)); // the header, then one line per frame
+    EXPECT_EQ(lines[1].rfind("0 1.000 ", 0), 0u) << lines[1];
+    const std::string s = stats.summary();
+    EXPECT_NE(s.find("100 frames"), std::string::npos) << s;
+    EXPECT_NE(s.find("update p50 50.000 p99 99.000 max 100.000 ms"), std::string::npos) << s;
+    EXPECT_FLOAT_EQ(FrameStats().quantile(&FrameTimes::update, 0.5), 0.0f);
+}
+
+} // namespace
