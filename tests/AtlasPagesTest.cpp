@@ -48,10 +48,11 @@ std::vector<uint8_t> rgba(const std::vector<uint8_t>& grey) {
     return out;
 }
 
-TEST(MipLevelTest, EachTexelIsTheRoundedMeanOfItsBlockAndOddEdgesDrop) {
+TEST(MipLevelTest, EachTexelIsTheMeanOfItsBlockRoundedPairByPairAndOddEdgesDrop) {
     const HalveCase cases[] = {
-        {"rounds half up", 2, 2, {0, 1, 1, 0}, 1, 1, {1}},
-        {"rounds down below half", 2, 2, {0, 0, 1, 0}, 1, 1, {0}},
+        {"halves round up", 2, 2, {0, 1, 1, 0}, 1, 1, {1}},
+        {"rows first, each pair rounded", 2, 2, {0, 0, 1, 0}, 1, 1, {1}},
+        {"downward steps round too", 2, 2, {9, 0, 0, 0}, 1, 1, {3}},
         {"full range", 2, 2, {255, 255, 255, 254}, 1, 1, {255}},
         {"odd column and row dropped", 3, 3, {4, 8, 200, 12, 16, 200, 200, 200, 200}, 1, 1, {10}},
         {"one column stays one wide", 1, 4, {10, 20, 30, 50}, 1, 2, {15, 40}},
@@ -107,6 +108,39 @@ TEST_F(AtlasLoadTest, PagesComeWithTheirLevelsAndPixelsAreOnlyInThePageUntilUplo
         EXPECT_EQ(page.mips[0], halveRgba(px, 8, 6));                  // 4 x 3
         EXPECT_EQ(page.mips[1], halveRgba(halveRgba(px, 8, 6), 4, 3)); // 2 x 1
     }
+}
+
+TEST_F(AtlasLoadTest, ARawPageBesideThePngIsReadAsItIsUnlessItsSizeDisagrees) {
+    std::vector<uint8_t> px(4 * 2 * 4, 200);
+    ASSERT_TRUE(stbi_write_png((m_dir / "r_0.png").string().c_str(), 4, 2, 4, px.data(), 4 * 4));
+    ASSERT_TRUE(stbi_write_png((m_dir / "r_1.png").string().c_str(), 4, 2, 4, px.data(), 4 * 4));
+    write(
+        "r.json",
+        R"({"pages": ["r_0.png", "r_1.png"], "sprites": {"s": {"page": 0, "x": 0, "y": 0, "w": 4, "h": 2}}})");
+    // Level 0 of 7s, one level of 9s below it: not what the PNG holds, so a read of it shows.
+    const auto raw = [](uint32_t w, uint32_t h) {
+        std::string r = std::string("CWRGBA\1\0", 8);
+        for (uint32_t v : {w, h, 1u})
+            for (int i = 0; i < 4; ++i)
+                r += char(v >> (8 * i));
+        r += std::string(size_t(w * h * 4), char(7)) + std::string(size_t((w / 2) * (h / 2) * 4), char(9));
+        return r;
+    };
+    write("r_0.rgba", raw(4, 2));
+    write("r_1.rgba", raw(2, 4)); // left from another build: ignored, the PNG decodes
+    SpriteSheet sheet;
+    std::string error;
+    ASSERT_TRUE(loadAtlas(m_dir.string(), "r", sheet, &error)) << error;
+    SpritePage& fromRaw = sheet.pages()[sheet.pages().size() - 2];
+    SpritePage& fromPng = sheet.pages().back();
+    fromRaw.load(fromRaw);
+    fromPng.load(fromPng);
+    if (kAtlasDecodesInBackground) {
+        EXPECT_EQ(fromRaw.rgba, std::vector<uint8_t>(4 * 2 * 4, 7));
+        ASSERT_EQ(fromRaw.mips.size(), size_t(1));
+        EXPECT_EQ(fromRaw.mips[0], std::vector<uint8_t>(2 * 1 * 4, 9));
+    }
+    EXPECT_EQ(fromPng.rgba, px);
 }
 
 TEST_F(AtlasLoadTest, APageThatIsNotAPngFailsTheLoadWithItsName) {

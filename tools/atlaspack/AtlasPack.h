@@ -86,4 +86,12 @@ nlohmann::json atlasJson(const Atlas& atlas, const std::string& name);
 
 std::string atlasPageFileName(const std::string& name, int page);
 
+// A page ready to upload as it is, beside its PNG (same stem, ".rgba"): the 8 bytes "CWRGBA\1\0", then
+// little-endian uint32 width, height and the number of mip levels below level 0 that follow, then
+// level 0 and each level below it, straight RGBA8 rows from the top. Each level is floor(w / 2) x
+// floor(h / 2) (at least 1), every texel the mean of its 2x2 block in the level above, each pair
+// averaged with rounding, first along the rows.
+std::string atlasRawPageFileName(const std::string& name, int page);
+std::vector<std::uint8_t> atlasRawPage(const AtlasImage& page, int mipLevels);
+
 } // namespace cw

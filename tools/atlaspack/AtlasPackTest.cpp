@@ -194,3 +194,19 @@ TEST(AtlasPack, TransparentPixelsTakeTheirNeighboursColourButStayInvisible) {
 
 } // namespace
 } // namespace cw
+
+TEST(AtlasPack, RawPageHoldsItsSizeLevelsAndEachLevelAsTheRoundedMeanOfItsBlocks) {
+    cw::AtlasImage page(4, 3); // odd height: the last row drops out of the level below
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 4; ++c) page.pixel(x, y)[c] = static_cast<std::uint8_t>(y == 2 ? 255 : 10 * x + y);
+    const std::vector<std::uint8_t> raw = cw::atlasRawPage(page, 2);
+    const std::vector<std::uint8_t> head = {'C', 'W', 'R', 'G', 'B', 'A', 1, 0, 4, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0};
+    ASSERT_EQ(raw.size(), head.size() + (4 * 3 + 2 * 1 + 1 * 1) * 4);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), raw.begin()));
+    EXPECT_TRUE(std::equal(page.rgba.begin(), page.rgba.end(), raw.begin() + 20));
+    const std::uint8_t* level1 = raw.data() + 20 + 4 * 3 * 4;
+    EXPECT_EQ(level1[0], 6);  // rows 0|10 -> 5 and 1|11 -> 6, then 5|6 -> 6 (halves round up)
+    EXPECT_EQ(level1[4], 26); // 20|30 -> 25, 21|31 -> 26, 25|26 -> 26
+    EXPECT_EQ(level1[8], 16); // level 2 of the lone row of a 2 x 1 level: 6|26 -> 16
+}

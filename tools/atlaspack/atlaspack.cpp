@@ -1,8 +1,9 @@
 // atlaspack: packs rasterised sprites into texture pages at build time.
 //
-//   atlaspack --out DIR --name NAME --max-size 2048 --padding 2 [--scale S] input.png...
+//   atlaspack --out DIR --name NAME --max-size 2048 --padding 2 [--scale S] [--raw-mips N] input.png...
 //
-// Writes DIR/NAME_0.png, NAME_1.png, ... and DIR/NAME.json (format in AtlasPack.h). The sprite name
+// Writes DIR/NAME_0.png, NAME_1.png, ... and DIR/NAME.json (format in AtlasPack.h); with --raw-mips,
+// also NAME_0.rgba, ...: each page with N mip levels, ready to upload without decoding. The sprite name
 // is the input's file stem. An optional sidecar next to an input, "<stem>.meta.json", holds
 // {"pivot":[px,py],"border":[l,b,r,t],"ppu":z[,"anchors":{name:[x,y]}][,"outline":[[x,y],...]]} with the
 // border, anchors and outline in canvas units; without one the
@@ -36,6 +37,7 @@ struct CommandLine {
     int maxSize = 2048;
     int padding = 2;
     double scale = 1.0;
+    int rawMips = -1; // < 0: no raw pages
     std::vector<fs::path> inputs;
 };
 
@@ -57,6 +59,8 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv) {
                 cl.maxSize = std::stoi(argv[++i]);
             } else if (arg == "--padding" && hasValue) {
                 cl.padding = std::stoi(argv[++i]);
+            } else if (arg == "--raw-mips" && hasValue) {
+                cl.rawMips = std::stoi(argv[++i]);
             } else if (arg == "--scale" && hasValue) {
                 cl.scale = std::stod(argv[++i]);
             } else if (arg.starts_with("--")) {
@@ -152,9 +156,17 @@ int run(const CommandLine& cl) {
         const fs::path path = cl.outDir / cw::atlasPageFileName(cl.name, static_cast<int>(i));
         if (!stbi_write_png(path.string().c_str(), page.width, page.height, 4, page.rgba.data(), page.width * 4))
             throw cw::AtlasError("cannot write " + path.string());
+        const fs::path raw = cl.outDir / cw::atlasRawPageFileName(cl.name, static_cast<int>(i));
+        if (cl.rawMips >= 0) {
+            const std::vector<std::uint8_t> bytes = cw::atlasRawPage(page, cl.rawMips);
+            writeFile(raw, std::string(bytes.begin(), bytes.end()));
+        } else {
+            fs::remove(raw); // a raw page of an earlier build must not outlive its PNG
+        }
     }
     // Pages left over from an earlier, larger atlas would otherwise linger beside the new one.
     for (int i = static_cast<int>(atlas.pages.size());; ++i) {
+        fs::remove(cl.outDir / cw::atlasRawPageFileName(cl.name, i));
         const fs::path stale = cl.outDir / cw::atlasPageFileName(cl.name, i);
         if (!fs::remove(stale))
             break;
@@ -169,7 +181,7 @@ int main(int argc, char** argv) {
     const auto cl = parseCommandLine(argc, argv);
     if (!cl) {
         std::cerr << "usage: atlaspack --out DIR --name NAME [--max-size 2048] [--padding 2] [--scale S] "
-                     "input.png...\n";
+                     "[--raw-mips N] input.png...\n";
         return 2;
     }
     try {

@@ -31,6 +31,9 @@ std::vector<uint8_t> halveRgba(const std::vector<uint8_t>& src, int w, int h) {
     const int hw = std::max(w / 2, 1), hh = std::max(h / 2, 1);
     std::vector<uint8_t> out(size_t(hw) * size_t(hh) * 4);
     if (src.size() < size_t(w) * size_t(h) * 4) return out;
+    // Halfway between two texels in 8-bit steps, rounded: along the row, then between the rows (the
+    // order and rounding of Mesa's software rasteriser's own levels, which pictures were made with).
+    const auto mid = [](int p, int q) { return p + (((q - p) * 128 + 128) >> 8); };
     const size_t row = size_t(w) * 4;
     for (int y = 0; y < hh; ++y) {
         const uint8_t* a = &src[size_t(std::min(2 * y, h - 1)) * row];
@@ -38,9 +41,8 @@ std::vector<uint8_t> halveRgba(const std::vector<uint8_t>& src, int w, int h) {
         uint8_t* o = &out[size_t(y) * size_t(hw) * 4];
         for (int x = 0; x < hw; ++x) {
             const size_t l = size_t(std::min(2 * x, w - 1)) * 4, r = size_t(std::min(2 * x + 1, w - 1)) * 4;
-            for (int c = 0; c < 4; ++c)
-                o[size_t(x) * 4 + size_t(c)] = uint8_t(
-                    (a[l + size_t(c)] + a[r + size_t(c)] + b[l + size_t(c)] + b[r + size_t(c)] + 2) >> 2);
+            for (size_t c = 0; c < 4; ++c)
+                o[size_t(x) * 4 + c] = uint8_t(mid(mid(a[l + c], a[r + c]), mid(b[l + c], b[r + c])));
         }
     }
     return out;

@@ -37,8 +37,8 @@ constexpr int kPageMipLevels = 2;
 struct SpritePage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba; // may be empty once uploaded (see `keepPixels`), or until first use
-    // Mip levels 1, 2, ... made with the pixels (each a 2x2 box filter of the one above, edges
-    // floor(size / 2)); empty: the back-end makes its own.
+    // Mip levels 1, 2, ... made with the pixels (each halveRgba() of the one above); empty: the
+    // back-end makes its own.
     std::vector<std::vector<uint8_t>> mips;
     uint32_t version = 1;    // bumps when the pixels change
     bool keepPixels = false; // run-time pages keep theirs: later sprites are packed into them
@@ -48,7 +48,8 @@ struct SpritePage {
 };
 
 // The mip level below `src` (w x h straight RGBA8): floor(w / 2) x floor(h / 2), at least 1 x 1, each
-// texel the rounded mean of its 2x2 block (an odd last row or column is dropped, as GL's own levels do).
+// texel the mean of its 2x2 block, each pair averaged with rounding, first along the rows (an odd last
+// row or column is dropped, as GL's own levels do). tools/atlaspack makes its raw pages' levels alike.
 std::vector<uint8_t> halveRgba(const std::vector<uint8_t>& src, int w, int h);
 
 class SpriteSheet {

@@ -16,6 +16,10 @@
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #define CW_ASSET_THREADS 1
 #include <future>
+#include <semaphore>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #else
 #define CW_ASSET_THREADS 0
 #endif
@@ -53,6 +57,44 @@ struct DecodedPage {
     std::vector<uint8_t> rgba;
     std::vector<std::vector<uint8_t>> mips;
 };
+
+#if CW_ASSET_THREADS
+// A page the build wrote ready to upload (tools/atlaspack/AtlasPack.h, atlasRawPage): level 0 and the
+// levels below it that the sampler reads. False, with nothing read, when there is none or it does not
+// match its PNG's size (then the PNG is decoded).
+bool readRawPage(const std::string& path, int w, int h, DecodedPage& d) {
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    if (!f) return false;
+    const std::streamoff size = f.tellg();
+    unsigned char head[20] = {};
+    f.seekg(0);
+    if (size < std::streamoff(sizeof head) || !f.read(reinterpret_cast<char*>(head), sizeof head))
+        return false;
+    static const unsigned char kMagic[8] = {'C', 'W', 'R', 'G', 'B', 'A', 1, 0};
+    const auto le32 = [&](int at) {
+        return uint32_t(head[at]) | (uint32_t(head[at + 1]) << 8) | (uint32_t(head[at + 2]) << 16) |
+               (uint32_t(head[at + 3]) << 24);
+    };
+    if (std::memcmp(head, kMagic, 8) != 0 || le32(8) != uint32_t(w) || le32(12) != uint32_t(h)) return false;
+    const int levels = int(std::min<uint32_t>(le32(16), 16));
+    std::streamoff expected = std::streamoff(sizeof head);
+    for (int l = 0, lw = w, lh = h; l <= levels; ++l, lw = std::max(lw / 2, 1), lh = std::max(lh / 2, 1))
+        expected += std::streamoff(lw) * lh * 4;
+    if (size != expected) return false;
+    DecodedPage out;
+    out.rgba.resize(size_t(w) * size_t(h) * 4);
+    if (!f.read(reinterpret_cast<char*>(out.rgba.data()), std::streamsize(out.rgba.size()))) return false;
+    for (int l = 1, lw = w, lh = h; l <= std::min(levels, kPageMipLevels); ++l) {
+        lw = std::max(lw / 2, 1);
+        lh = std::max(lh / 2, 1);
+        std::vector<uint8_t> mip(size_t(lw) * size_t(lh) * 4);
+        if (!f.read(reinterpret_cast<char*>(mip.data()), std::streamsize(mip.size()))) return false;
+        out.mips.push_back(std::move(mip));
+    }
+    d = std::move(out);
+    return true;
+}
+#endif
 
 // The size in a PNG's header (its IHDR chunk comes first), without reading the rest of the file.
 bool readPngSize(const std::string& path, int& w, int& h) {
@@ -148,6 +190,17 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
     // (the first upload waits for them), or when first drawn where there are no threads.
     std::vector<uint32_t> pageIndex;
     std::vector<std::pair<int, int>> pageSize;
+#if CW_ASSET_THREADS
+    // Two pages decode at a time: each holds twice its pixels while it decodes, and the window being
+    // opened meanwhile needs the CPU too.
+    auto slots = std::make_shared<std::counting_semaphore<>>(2);
+#if defined(__GLIBC__)
+    // Page-sized buffers go back to the system when freed (once uploaded) instead of staying in the
+    // decoding threads' heaps, where they would count against the process for good.
+    static const bool mmapLargeBuffers = mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+    (void)mmapLargeBuffers;
+#endif
+#endif
     for (const std::string& file : pages) {
         const std::string path = dir + "/" + file;
         int w = 0, h = 0;
@@ -157,6 +210,11 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
         }
         auto decode = [path, w, h]() {
             DecodedPage d;
+#if CW_ASSET_THREADS
+            if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0 &&
+                readRawPage(path.substr(0, path.size() - 4) + ".rgba", w, h, d))
+                return d;
+#endif
             std::vector<uint8_t> png;
             if (!readFileBytes(path, png)) {
                 logError("atlas page " + path + " cannot be read");
@@ -184,8 +242,13 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
             return d;
         };
 #if CW_ASSET_THREADS
-        auto job =
-            std::make_shared<std::future<DecodedPage>>(std::async(std::launch::async, std::move(decode)));
+        auto job = std::make_shared<std::future<DecodedPage>>(
+            std::async(std::launch::async, [decode = std::move(decode), slots] {
+                slots->acquire();
+                DecodedPage d = decode();
+                slots->release();
+                return d;
+            }));
         auto load = [job](SpritePage& p) {
             DecodedPage d = job->get();
             p.rgba = std::move(d.rgba);

@@ -276,6 +276,7 @@ void GlRenderer::useMeshProgram(const BatchState& s, const MeshLight& light) {
 }
 
 void GlRenderer::release() {
+    stopStreaming();
     if (!m_program) return;
     for (PageTex& p : m_pages)
         if (p.texture) glDeleteTextures(1, &p.texture);
@@ -303,12 +304,11 @@ void GlRenderer::release() {
     m_program = m_vao = m_vbo = m_ibo = 0;
 }
 
-void GlRenderer::uploadPage(SpritePage& p, PageTex& t) {
-    if (p.rgba.empty() && p.load) {
-        p.load(p);
-        p.load = nullptr;
-    }
-    if (p.rgba.empty()) return;
+namespace {
+
+// Puts a page's pixels (and its levels, if it brought them) into `texture` (made when 0), bound on
+// the calling thread's context, and leaves the binding at 0. Returns the levels below level 0.
+int pageToTexture(SpritePage& p, unsigned& texture, bool firstUpload) {
     // The levels below come with the pixels (made off this thread at start-up) or from the GL.
     int levels = 0;
     for (int w = p.width, h = p.height; levels < int(p.mips.size()) && levels < kPageMipLevels; ++levels) {
@@ -318,10 +318,9 @@ void GlRenderer::uploadPage(SpritePage& p, PageTex& t) {
     }
     // A page with levels of its own gets storage for exactly those, allocated once; a page that
     // changes (run-time sprites) is specified anew.
-    const bool fixed = levels > 0 && !t.texture && !p.keepPixels;
-    if (!t.texture) glGenTextures(1, &t.texture);
-    glBindTexture(GL_TEXTURE_2D, t.texture);
-    m_state.texture = t.texture;
+    const bool fixed = levels > 0 && firstUpload && !p.keepPixels;
+    if (!texture) glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
     if (fixed) {
         glTexStorage2D(GL_TEXTURE_2D, levels + 1, GL_RGBA8, p.width, p.height);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
@@ -338,17 +337,151 @@ void GlRenderer::uploadPage(SpritePage& p, PageTex& t) {
         levels = kPageMipLevels;
     }
     setSampling(levels);
-    t.version = p.version;
+    glBindTexture(GL_TEXTURE_2D, 0);
     p.mips.clear();
     p.mips.shrink_to_fit();
     if (!p.keepPixels) {
         p.rgba.clear();
         p.rgba.shrink_to_fit();
     }
+    return levels;
+}
+
+} // namespace
+
+void GlRenderer::uploadPage(SpritePage& p, PageTex& t) {
+    if (p.rgba.empty() && p.load) {
+        p.load(p);
+        p.load = nullptr;
+    }
+    if (p.rgba.empty()) return;
+    const bool first = t.texture == 0;
+    pageToTexture(p, t.texture, first);
+    m_state.texture = 0;
+    t.version = p.version;
+}
+
+void GlRenderer::streamPages(SpriteSheet& sheet, UploadContext context) {
+    stopStreaming();
+    std::vector<SpritePage>& pages = sheet.pages();
+    if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
+    {
+        std::lock_guard<std::mutex> lock(m_jobsMutex);
+        m_streamFailed = false;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            SpritePage& p = pages[i];
+            // Only pages that will not change again: their pixels leave the sheet for the thread.
+            if (m_pages[i].version == p.version || p.keepPixels || !p.load) continue;
+            StreamJob job;
+            job.page = i;
+            job.width = p.width;
+            job.height = p.height;
+            job.version = p.version;
+            job.load = std::move(p.load);
+            p.load = nullptr;
+            m_jobs.push_back(std::move(job));
+        }
+    }
+    if (m_jobs.empty()) return;
+    m_streamer = std::thread([this, context = std::move(context)] {
+        if (!context.makeCurrent || !context.makeCurrent()) {
+            std::lock_guard<std::mutex> lock(m_jobsMutex);
+            m_streamFailed = true;
+            m_jobDone.notify_all();
+            return;
+        }
+        for (;;) {
+            StreamJob* job = nullptr;
+            std::function<void(SpritePage&)> load;
+            {
+                std::lock_guard<std::mutex> lock(m_jobsMutex);
+                for (StreamJob& j : m_jobs)
+                    if (j.state == StreamJob::State::Waiting) {
+                        job = &j;
+                        break;
+                    }
+                if (!job) break;
+                job->state = StreamJob::State::Uploading;
+                load = std::move(job->load);
+            }
+            SpritePage page;
+            page.width = job->width;
+            page.height = job->height;
+            if (load) load(page);
+            unsigned texture = 0;
+            int levels = 0;
+            if (!page.rgba.empty()) {
+                levels = pageToTexture(page, texture, true);
+                glFinish(); // the texture is whole before the drawing context sees it
+            }
+            std::lock_guard<std::mutex> lock(m_jobsMutex);
+            job->texture = texture;
+            job->levels = levels;
+            job->state = StreamJob::State::Done;
+            m_jobDone.notify_all();
+        }
+        if (context.release) context.release();
+    });
+}
+
+void GlRenderer::adoptStreamed(SpriteSheet& sheet, bool all) {
+    if (m_pages.size() < sheet.pages().size()) m_pages.resize(sheet.pages().size());
+    std::unique_lock<std::mutex> lock(m_jobsMutex);
+    bool left = false;
+    for (StreamJob& job : m_jobs) {
+        if (job.page >= m_pages.size()) continue;
+        PageTex& t = m_pages[job.page];
+        if (t.version == job.version) continue; // adopted already
+        const bool needed = all || m_streamFailed || (job.page < m_pageUsed.size() && m_pageUsed[job.page]);
+        if (job.state == StreamJob::State::Waiting && needed) {
+            // Drawn now and not begun: this thread does it rather than wait in line.
+            job.state = StreamJob::State::Uploading;
+            auto load = std::move(job.load);
+            lock.unlock();
+            SpritePage page;
+            page.width = job.width;
+            page.height = job.height;
+            if (load) load(page);
+            unsigned texture = 0;
+            const int levels = page.rgba.empty() ? 0 : pageToTexture(page, texture, true);
+            m_state.texture = 0;
+            lock.lock();
+            job.texture = texture;
+            job.levels = levels;
+            job.state = StreamJob::State::Done;
+        } else if (job.state == StreamJob::State::Uploading && needed) {
+            m_jobDone.wait(lock, [&] { return job.state == StreamJob::State::Done; });
+        }
+        if (job.state == StreamJob::State::Done) {
+            if (t.texture) glDeleteTextures(1, &t.texture);
+            t.texture = job.texture;
+            t.version = job.version;
+            job.texture = 0;
+        } else {
+            left = true;
+        }
+    }
+    if (left) return;
+    lock.unlock();
+    if (m_streamer.joinable()) m_streamer.join();
+    m_jobs.clear();
+}
+
+void GlRenderer::stopStreaming() {
+    {
+        std::lock_guard<std::mutex> lock(m_jobsMutex);
+        for (StreamJob& job : m_jobs)
+            if (job.state == StreamJob::State::Waiting) job.state = StreamJob::State::Done;
+    }
+    if (m_streamer.joinable()) m_streamer.join();
+    for (StreamJob& job : m_jobs)
+        if (job.texture) glDeleteTextures(1, &job.texture);
+    m_jobs.clear();
 }
 
 void GlRenderer::uploadAllPages(SpriteSheet& sheet) {
     if (!m_program) return;
+    if (!m_jobs.empty()) adoptStreamed(sheet, true);
     std::vector<SpritePage>& pages = sheet.pages();
     if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
     for (size_t i = 0; i < pages.size(); ++i)
@@ -366,6 +499,7 @@ void GlRenderer::uploadPages(const DrawList& list, SpriteSheet& sheet, const Sdf
         for (const Batch& b : pass.batches)
             if (b.state.texture.kind == TextureKind::Page && b.state.texture.index < pages.size())
                 m_pageUsed[b.state.texture.index] = 1;
+    if (!m_jobs.empty()) adoptStreamed(sheet, false);
     for (size_t i = 0; i < pages.size(); ++i) {
         SpritePage& p = pages[i];
         PageTex& t = m_pages[i];

@@ -16,8 +16,12 @@
 // target framebuffer bound and the viewport covering it; it expects the same on entry.
 #include "platform/render/DrawList.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +44,20 @@ public:
     // Uploads every page of the sheet that is not up to date (waiting for pages still decoding), so
     // that no frame has to; leaves the texture binding at 0.
     void uploadAllPages(SpriteSheet& sheet);
+
+    // A second context that shares this one's objects, for a thread of ours: `makeCurrent` makes it
+    // current on the calling thread (false when it cannot), `release` lets it go there.
+    struct UploadContext {
+        std::function<bool()> makeCurrent;
+        std::function<void()> release;
+    };
+    // Uploads the sheet's pages that are not up to date on a thread of its own, in `context`, while the
+    // caller goes on (needs no current context, may come before init()). A frame that draws from a page
+    // not there yet uploads it itself, or waits for the thread if it is on it; if the context cannot
+    // be made current there, the next frame uploads them all.
+    void streamPages(SpriteSheet& sheet, UploadContext context);
+    // Whether pages are still on their way (streamPages).
+    bool streaming() const { return !m_jobs.empty(); }
     // Frees every GL object (also done by the destructor).
     void release();
 
@@ -57,6 +75,24 @@ private:
 
     void uploadPages(const DrawList& list, SpriteSheet& sheet, const SdfFont* font);
     void uploadPage(SpritePage& page, PageTex& tex);
+    void adoptStreamed(SpriteSheet& sheet, bool all);
+    void stopStreaming();
+
+    // Pages on their way through streamPages(), guarded by m_jobsMutex.
+    struct StreamJob {
+        enum class State : uint8_t { Waiting, Uploading, Done } state = State::Waiting;
+        size_t page = 0;
+        int width = 0, height = 0;
+        uint32_t version = 0;
+        std::function<void(SpritePage&)> load;
+        unsigned texture = 0;
+        int levels = 0;
+    };
+    std::vector<StreamJob> m_jobs;
+    std::mutex m_jobsMutex;
+    std::condition_variable m_jobDone;
+    std::thread m_streamer;
+    bool m_streamFailed = false;
     void syncCaches(const DrawList& list);
     unsigned textureFor(const TextureRef& ref) const;
     void apply(const BatchState& s);

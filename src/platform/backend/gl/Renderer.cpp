@@ -35,13 +35,15 @@ void Renderer::prefetch(const std::string& assetsDir) {
     }
 }
 
-bool Renderer::init(const std::string& assetsDir, std::string* error) {
+bool Renderer::init(const std::string& assetsDir, std::string* error, GlRenderer::UploadContext* uploads) {
     prefetch(assetsDir);
     m_gl = std::make_unique<GlRenderer>();
+    // The upload thread starts before the shaders are compiled, so both run at once.
+    if (kAtlasDecodesInBackground && uploads) m_gl->streamPages(m_sheet, std::move(*uploads));
     if (!m_gl->init(error)) return false;
-    // With the pages decoding in the background, all of them go up now; without, each is decoded and
-    // uploaded when first drawn.
-    if (kAtlasDecodesInBackground) m_gl->uploadAllPages(m_sheet);
+    // With the pages decoding in the background and no thread to upload them, all go up now; without
+    // threads, each is decoded and uploaded when first drawn.
+    if (kAtlasDecodesInBackground && !m_gl->streaming()) m_gl->uploadAllPages(m_sheet);
     m_drawer = std::make_unique<SceneDrawer>(m_sheet, m_hasFont ? m_font.get() : nullptr);
     // A cache texture never exceeds what the GPU takes.
     m_drawer->options().cache.maxTexture =

@@ -5,6 +5,7 @@
 // Implements: loading the assets, building and drawing one frame of an engine's scene into a framebuffer.
 // Does not: own the GL context or the window (the SDL and web back-ends do), step the engine, or present
 // the frame.
+#include "platform/backend/gl/GlRenderer.h"
 #include "platform/render/SceneDrawer.h"
 
 #include <memory>
@@ -13,7 +14,6 @@
 namespace cw {
 
 class Engine;
-class GlRenderer;
 class SdfFont;
 
 class Renderer {
@@ -26,7 +26,9 @@ public:
     // Needs a current GL ES 3 context. Loads atlas.json, its pages and font.ttc from the assets folder
     // (findAssetsDir(assetsDir)); without them it still draws run-time sprites, plain rects and no text,
     // and logs a warning. False only when GL itself fails.
-    bool init(const std::string& assetsDir, std::string* error);
+    // With an upload context (GlRenderer::streamPages), the pages go up on a thread of their own
+    // from here on and the first frames take what they draw first; without, all go up here.
+    bool init(const std::string& assetsDir, std::string* error, GlRenderer::UploadContext* uploads = nullptr);
     // The part of init() that needs no GL: finds the assets, reads the atlas description and the font
     // and starts decoding the pages. Called before the window and its context are made, the decoding
     // runs while they are; init() calls it when nobody did, and then uploads every page before the

@@ -288,9 +288,25 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
     const bool vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
 
+    // A hidden window with a context sharing the game's: the renderer's upload thread puts the art
+    // pages in through it while the first frames draw. Without one, the pages go up before the first.
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_Window* loaderWindow =
+        SDL_CreateWindow("carwash loader", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext loaderContext = loaderWindow ? SDL_GL_CreateContext(loaderWindow) : nullptr;
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GL_MakeCurrent(window, context);
+    GlRenderer::UploadContext uploads;
+    if (loaderContext) {
+        uploads.makeCurrent = [loaderWindow, loaderContext] {
+            return SDL_GL_MakeCurrent(loaderWindow, loaderContext) == 0;
+        };
+        uploads.release = [loaderWindow] { SDL_GL_MakeCurrent(loaderWindow, nullptr); };
+    }
+
     int exitCode = 0;
     {
-        if (!renderer->init(options.assetsDir, &error)) {
+        if (!renderer->init(options.assetsDir, &error, loaderContext ? &uploads : nullptr)) {
             logError("renderer: " + error);
             exitCode = 1;
         }
@@ -443,7 +459,10 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
         audio.close();
         renderer.reset(); // while the context is current
     }
+    renderer.reset(); // its upload thread is done with the loader context
     SDL_GL_MakeCurrent(window, nullptr);
+    if (loaderContext) SDL_GL_DeleteContext(loaderContext);
+    if (loaderWindow) SDL_DestroyWindow(loaderWindow);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     releaseVideo();
