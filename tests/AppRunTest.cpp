@@ -31,8 +31,8 @@ protected:
     }
 
     // Runs carwash with `args` (shell words) on the data folder dir_/data; returns its exit code.
-    int run(const std::string& args) {
-        const std::string command = "env -u DISPLAY '" + binary_.string() + "' --data-dir '" +
+    int run(const std::string& args, const std::string& env = {}) {
+        const std::string command = "env -u DISPLAY " + env + " '" + binary_.string() + "' --data-dir '" +
                                     (dir_ / "data").string() + "' " + args + " >'" +
                                     (dir_ / "out.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
@@ -73,6 +73,18 @@ TEST_F(AppRun, BadInputIsRefusedBeforeTheDataFolderIsTouched) {
 TEST_F(AppRun, TheLargestSeedRunsAndARunWithoutEventsSucceeds) {
     EXPECT_EQ(run("--headless --seconds 0.1 --seed 18446744073709551615"), 0) << output();
     EXPECT_TRUE(fs::exists(dir_ / "data" / "preferences.db"));
+}
+
+TEST_F(AppRun, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    if (::access("/dev", W_OK) != 0) GTEST_SKIP() << "/dev/full is refused before the run here";
+    // The GL driver's own allocations outlive the run: not this test's business.
+    const int code =
+        run("--screenshot /dev/full --scene RenderTest --at 0 --size 90x160", "ASAN_OPTIONS=detect_leaks=0");
+    const std::string out = output();
+    if (out.find("offscreen") != std::string::npos) GTEST_SKIP() << "no offscreen renderer: " << out;
+    EXPECT_NE(code, 0) << out;
+    EXPECT_NE(out.find("cannot write /dev/full"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -591,6 +592,29 @@ TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
     GLboolean colorMask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
     EXPECT_TRUE(colorMask[0] && colorMask[1] && colorMask[2] && colorMask[3]);
+}
+
+// The screenshot writer once reported success on a full disk: stb's file writer ignores short writes.
+TEST(ScreenshotWriter, AFullDiskIsAFailureNotAWrittenPicture) {
+    const std::vector<uint8_t> rgba(size_t(8) * 8 * 4, 200);
+    std::string error;
+    if (std::FILE* probe = std::fopen("/dev/full", "wb")) {
+        std::fclose(probe);
+        EXPECT_FALSE(writePngBottomUp("/dev/full", 8, 8, rgba, &error));
+        EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    }
+    const std::string path = ::testing::TempDir() + "screenshot-writer.png";
+    error.clear();
+    ASSERT_TRUE(writePngBottomUp(path, 8, 8, rgba, &error)) << error;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char magic[8] = {};
+    EXPECT_EQ(std::fread(magic, 1, 8, f), 8u);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(magic[1], 'P');
+    EXPECT_EQ(magic[2], 'N');
+    EXPECT_EQ(magic[3], 'G');
 }
 
 } // namespace

@@ -309,7 +309,11 @@ int main(int argc, char** argv) {
             t.interval = msSince(t0);
             stats->add(t);
         }
-        if (!target->writePng(cl.screenshot, &error)) return fail(error);
+        // A picture that did not reach the disk is a failed run, not bad input.
+        if (!target->writePng(cl.screenshot, &error)) {
+            std::fprintf(stderr, "carwash: %s\n", error.c_str());
+            return 1;
+        }
         return finish(*prefs, 0);
     }
     if (window) {

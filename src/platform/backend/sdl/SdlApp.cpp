@@ -15,9 +15,12 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 // stb_image_write with internal linkage: this file is its only user.
 #define STB_IMAGE_WRITE_STATIC
@@ -228,11 +231,38 @@ bool writePngBottomUp(const std::string& path, int width, int height, const std:
     for (int y = 0; y < height; ++y)
         std::memcpy(&top[size_t(y) * row], &rgba[size_t(height - 1 - y) * row], row);
     for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
-    if (!stbi_write_png(path.c_str(), width, height, 4, top.data(), int(row))) {
-        if (error) *error = "cannot write " + path;
+    // Encoded in memory first: stb's own file writer ignores short writes, so a full disk would pass
+    // for a written screenshot.
+    std::vector<uint8_t> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, top.data(), int(row)) || png.empty()) {
+        if (error) *error = "cannot encode the screenshot " + path;
         return false;
     }
-    return true;
+    return writeFileChecked(path, png.data(), png.size(), error);
+}
+
+bool writeFileChecked(const std::string& path, const void* data, size_t size, std::string* error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        if (error) *error = "cannot write " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    // The first error wins: a short write, then the flush, then the close (where a full disk often shows).
+    int failure = 0;
+    if (std::fwrite(data, 1, size, f) != size) failure = errno ? errno : EIO;
+    if (std::fflush(f) != 0 && !failure) failure = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && !failure) failure = errno ? errno : EIO;
+    if (!failure) return true;
+    // A torn picture is worse than none; only a regular file is removed (never a device such as /dev/full).
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+    if (error) *error = "cannot write " + path + " (" + std::strerror(failure) + ")";
+    return false;
 }
 
 bool renderScreenshot(Engine& engine, int width, int height, float atSeconds, const std::string& pngPath,

@@ -99,8 +99,11 @@ private:
 bool renderScreenshot(Engine& engine, int width, int height, float atSeconds, const std::string& pngPath,
                       std::string* error, const std::string& assetsDir = {});
 
-// Writes RGBA8 rows bottom-up (as read from GL) to a PNG, opaque.
+// Writes RGBA8 rows bottom-up (as read from GL) to a PNG, opaque. False with a reason when any byte
+// did not reach the file (a full disk, a write error); a partly written regular file is removed.
 bool writePngBottomUp(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
                       std::string* error);
+// Writes `size` bytes to `path` and reports any short write, flush or close failure as false with a reason.
+bool writeFileChecked(const std::string& path, const void* data, size_t size, std::string* error);
 
 } // namespace cw
