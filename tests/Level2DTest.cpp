@@ -7,6 +7,7 @@
 #include "platform/SceneManager.h"
 #include "platform/backend/headless/Harness.h"
 #include "platform/tween/Tweens.h"
+#include "platform/ui/Ui.h"
 #include "scenes/Scenes.h"
 #include "shell/SavedState.h"
 #include "tools/DragAndRotate3DTool.h"
@@ -267,6 +268,11 @@ TEST_F(Level2D, TheSoapGunTurnsAwayAndTheWaterGunTakesOver) {
     ASSERT_TRUE(h.runUntil([&] { return L->nextBtn->activeInHierarchy(); }, 3));
     EXPECT_TRUE(L->levelCompletedImage->activeSelf());
     EXPECT_NEAR(L->levelCompletedImage->localScale().x, 1, 1e-4f);
+    // Nothing pays this level, so its completion image shows no bucks.
+    std::vector<cw::Text*> texts;
+    L->levelCompletedImage->getComponentsInChildren(texts, true);
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(h.prefs().getInt(keys::kCurrentBucks), 0);
     // Both next buttons load the level again; the level counters are never touched.
     L->nextBtn->getComponent<Button>()->click();
     h.step(2);

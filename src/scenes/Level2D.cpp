@@ -115,27 +115,17 @@ GameObject* model(Engine& e, GameObject* parent, const std::string& name, const 
     return o;
 }
 
-// The level's completion image: the badge, popped in by the controller (turned upright, scaled to 1).
-// Its reward pill follows with the fanfare.
+// The level's completion image: the badge, popped in by the controller (turned upright, scaled to 1),
+// with the fanfare just after. No bucks shown: nothing pays this level.
 GameObject* completionImage(Engine& e, GameObject* canvas, AudioSource* fanfare) {
     Image* badge = image(e, canvas, "levelCompletedImage", "badge_well_done", {0, 520}, {720, 440});
     GameObject* o = badge->gameObject();
     o->setLocalScale(0.0f);
     o->setLocalEulerAngles({0, 0, -25});
-    Image* pill = image(e, o, "reward", "pill_bucks", {0, -250}, {300, 96});
-    pill->type = ImageType::Sliced;
-    auto* pop = pill->gameObject()->addComponent<Appear>();
-    pop->delay = 0.3f;
-    pop->sound = fanfare;
-    image(e, pill->gameObject(), "coin", "icon_coin", {-102, 0}, {96, 96});
-    GameObject* label = e.createRect("amount", pill->gameObject());
-    label->setSizeDelta({200, 80});
-    label->setAnchoredPosition(Vec3{36, 0, 0});
-    auto* text = label->addComponent<Text>();
-    text->text = "+50";
-    text->fontSize = 56;
-    text->bold = true;
-    text->outline = Color::rgb(0x2a3a5a);
+    // An empty rect whose arrival carries the fanfare, 0.3 s into the badge's pop.
+    auto* cue = e.createRect("fanfare", o)->addComponent<Appear>();
+    cue->delay = 0.3f;
+    cue->sound = fanfare;
     o->setActive(false);
     return o;
 }
