@@ -2,6 +2,9 @@
 #include "scenes/MainMenu_Parts.h"
 
 #include "shell/PanelAppear.h"
+#include "shell/ToolLooks.h"
+
+#include <algorithm>
 
 using namespace cw;
 
@@ -9,54 +12,24 @@ namespace mainmenu {
 
 // --- side panels -------------------------------------------------------------------------------
 
-namespace {
-
-struct ShopItem {
-    const char* sprite;
-    unsigned tint;
-};
-
-} // namespace
-
-// Three tabs of eight cards. Nothing in the game spends bucks, so every price leads to the low-funds
-// panel.
+// Three tabs, one per hand tool, each with its looks (ToolLooks): the classic look, owned from the
+// start, and three to buy. A card shows its price until the look is owned, then an owned badge, and
+// the look in use has an amber frame and badge. Pressing a card buys the look when the balance covers
+// the price, puts an owned look in use, or opens the low-funds panel.
 void makeShopPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     CanvasRef cref(&c);
     Panel p = makePanel(e, canvas, "shopPanel", {980, 1560}, -60, Motion::SlideUp, "shopPanelAnim_close");
     c.shopPanel = p.animator;
     header(e, p.body, "icon_store", 170);
     closeButton(e, p.body, call(cref, &dontDestroyCanvas::close_shopBtnFun));
+    auto* chime = e.createObject("purchase", p.body)->addComponent<AudioSource>();
+    chime->clip = "coins";
+    c.purchaseSound = chime;
 
-    const std::array<const char*, 3> tabIcons = {"item_rims", "item_spray", "item_siren"};
-    const std::array<std::array<ShopItem, 8>, 3> items = {{
-        {{{"item_rims", 0xffffff},
-          {"item_rims", 0xff8a80},
-          {"item_rims", 0x80d8ff},
-          {"item_rims", 0xb9f6ca},
-          {"item_rims", 0xea80fc},
-          {"item_rims", 0xffd180},
-          {"item_rims", 0xcfd8dc},
-          {"item_rims", 0xff80ab}}},
-        {{{"item_spray", 0xffffff},
-          {"item_spray", 0xff8a80},
-          {"item_spray", 0x80d8ff},
-          {"item_spray", 0xb9f6ca},
-          {"item_spray", 0xffd180},
-          {"item_spray", 0xea80fc},
-          {"item_spray", 0xcfd8dc},
-          {"item_spray", 0xff80ab}}},
-        {{{"item_siren", 0xffffff},
-          {"item_sticker", 0xffffff},
-          {"item_windscreen", 0xffffff},
-          {"item_spoiler", 0xffffff},
-          {"item_crown", 0xffffff},
-          {"item_siren", 0x80d8ff},
-          {"item_spoiler", 0x80d8ff},
-          {"item_sticker", 0xffd180}}},
-    }};
-    const int prices[8] = {12000, 15000, 18000, 22000, 26000, 30000, 36000, 45000};
-
-    for (int k = 0; k < 3; ++k) {
+    const std::array<const char*, 3> tabIcons = {"icon_water_gun", "icon_soap", "icon_sponge"};
+    const auto& looks = ToolLooks::catalogue();
+    const auto& tools = ToolLooks::tools();
+    for (int k = 0; k < int(tools.size()); ++k) {
         Image* tab = image(e, p.body, "shopTab_" + std::to_string(k), "shop_tab",
                            {-310.0f + 310.0f * float(k), 590}, {280, 120});
         onClick(tab->gameObject(), [cref, k] {
@@ -74,33 +47,58 @@ void makeShopPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
         view->color = Color::clear();
         view->gameObject()->addComponent<Mask>()->showMaskGraphic = false;
         auto* scroll = view->gameObject()->addComponent<ScrollView>();
-        GameObject* content = rect(e, view->gameObject(), "content", {0, 0}, {900, 1380}, {0.5f, 1});
+        GameObject* content = rect(e, view->gameObject(), "content", {0, 0}, {900, 1160}, {0.5f, 1});
         content->setAnchors({0.5f, 1}, {0.5f, 1});
         content->setAnchoredPosition(Vec2{0, 0});
         scroll->content = content;
-        for (int i = 0; i < 8; ++i) {
-            const ShopItem& it = items[size_t(k)][size_t(i)];
-            const Vec2 at{i % 2 == 0 ? -220.0f : 220.0f, -180.0f - 340.0f * float(i / 2)};
-            Image* card = image(e, content, "card_" + std::to_string(i), "shop_card", at, {410, 320},
+        int slot = 0;
+        for (int i = 0; i < int(looks.size()); ++i) {
+            const ToolLooks::Look& look = looks[size_t(i)];
+            if (tools[size_t(k)] != look.tool) continue;
+            const Vec2 at{slot % 2 == 0 ? -220.0f : 220.0f, -285.0f - 550.0f * float(slot / 2)};
+            ++slot;
+            Image* card = image(e, content, std::string("card_") + look.id, "shop_card", at, {410, 510},
                                 ImageType::Sliced);
-            card->gameObject()->setAnchors({0.5f, 1}, {0.5f, 1}); // rows count down from the content's top
-            card->gameObject()->setAnchoredPosition(at);
-            onClick(card->gameObject(), [cref] {
-                if (!cref) return;
-                cref->playClickSound();
-                cref->openLowFundsPanel();
+            GameObject* cardObj = card->gameObject();
+            cardObj->setAnchors({0.5f, 1}, {0.5f, 1}); // rows count down from the content's top
+            cardObj->setAnchoredPosition(at);
+            onClick(cardObj, [cref, i] {
+                if (cref) cref->shopCardBtn(i);
             });
-            picture(e, card->gameObject(), "item", it.sprite, {0, 40}, {190, 190})->color =
-                Color::rgb(it.tint);
-            Image* price =
-                image(e, card->gameObject(), "price", "btn_price", {0, -108}, {250, 80}, ImageType::Sliced);
+            // The look itself, fitted into the card above its badge (the guns stand, the sponge lies).
+            const SpriteCatalog::Entry* entry = e.sprites().find(look.sprite);
+            const Vec2 art = entry                                     ? entry->size
+                             : std::string_view(look.tool) == "sponge" ? Vec2{300, 220}
+                                                                       : Vec2{240, 440};
+            const float fit = std::min(260.0f / art.x, 320.0f / art.y);
+            picture(e, cardObj, "item", look.sprite, {0, 50}, art * fit);
+
+            dontDestroyCanvas::ShopCard parts;
+            parts.look = i;
+            Image* price = image(e, cardObj, "price", "btn_price", {0, -185}, {250, 80}, ImageType::Sliced);
             price->raycastTarget = false;
             picture(e, price->gameObject(), "coin", "icon_coin", {-82, 4}, {58, 58});
-            text(e, price->gameObject(), "amount", std::to_string(prices[i]), {22, 4}, {160, 60}, 40);
+            text(e, price->gameObject(), "amount", std::to_string(look.price), {22, 4}, {160, 60}, 40);
+            parts.price = price->gameObject();
+            Image* owned =
+                image(e, cardObj, "owned", "shop_badge_owned", {0, -185}, {250, 80}, ImageType::Sliced);
+            owned->raycastTarget = false;
+            parts.owned = owned->gameObject();
+            Image* inUse =
+                image(e, cardObj, "inUse", "shop_badge_equipped", {0, -185}, {250, 80}, ImageType::Sliced);
+            inUse->raycastTarget = false;
+            parts.equipped = inUse->gameObject();
+            pop(parts.equipped.get(), 0, 0, 0.3f); // pops in on the card just bought or chosen
+            Image* frame =
+                image(e, cardObj, "frame", "shop_card_selected", {0, 0}, {426, 526}, ImageType::Sliced);
+            frame->raycastTarget = false;
+            parts.frame = frame->gameObject();
+            c.shopCards.push_back(parts);
         }
         c.shopScrollers.push_back(view->gameObject());
         view->gameObject()->setActive(k == 0);
     }
+    c.showShopCards();
 }
 
 void makeLowFundsPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
@@ -205,7 +203,7 @@ void makeExitPanel(Engine& e, GameObject* canvas, dontDestroyCanvas& c) {
     CanvasRef cref(&c);
     Panel p = makePanel(e, canvas, "exitPanel", {760, 800}, 0, Motion::Pop, "PanelAnim_close",
                         {trackAlong("body/exitButtons", AnimProperty::Alpha,
-                               Curve::linear({{0, 0.45f}, {0.95f, 0.45f}, {1.0f, 1}}))},
+                                    Curve::linear({{0, 0.45f}, {0.95f, 0.45f}, {1.0f, 1}}))},
                         1.0f);
     c.exitPanel = p.animator;
     pop(picture(e, p.body, "icon", "icon_exit", {0, 130}, {260, 260})->gameObject(), 0.1f);

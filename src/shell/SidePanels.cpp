@@ -1,8 +1,11 @@
-// The persistent canvas's side panels (shop, bucks, low funds, no internet, exit, rate, privacy). Panels open at once (their animator's entry state pops them in) and close over 0.9 s
-// with the state "PanelAnim_close" (the shop over 1 s with "shopPanelAnim_close").
+// The persistent canvas's side panels (shop, bucks, low funds, no internet, exit, rate, privacy). Panels open
+// at once (their animator's entry state pops them in) and close over 0.9 s with the state "PanelAnim_close"
+// (the shop over 1 s with "shopPanelAnim_close").
 #include "ads/AdsManager.h"
 #include "platform/tween/Tweens.h"
+#include "shell/GameFeedback.h"
 #include "shell/OverLayCalling.h"
+#include "shell/ToolLooks.h"
 #include "shell/dontDestroyCanvas.h"
 
 using namespace cw;
@@ -11,6 +14,7 @@ using namespace cw;
 
 void dontDestroyCanvas::shopBtnFun() {
     hapticStep();
+    showShopCards();
     openPanel(shopPanel.get());
 }
 
@@ -33,6 +37,41 @@ void dontDestroyCanvas::shopMenuBtn(int shopIndex) {
     if (shopIndex < 0) return;
     if (i < select_shop_btns.size() && select_shop_btns[i]) select_shop_btns[i]->setActive(true);
     if (i < shopScrollers.size() && shopScrollers[i]) shopScrollers[i]->setActive(true);
+}
+
+void dontDestroyCanvas::shopCardBtn(int look) {
+    const auto& looks = ToolLooks::catalogue();
+    if (look < 0 || size_t(look) >= looks.size()) return;
+    hapticStep();
+    switch (ToolLooks::buy(engine().prefs(), looks[size_t(look)])) {
+    case ToolLooks::Purchase::Bought:
+        GameFeedback::playEffect(purchaseSound);
+        if (bucksText) bucksText->text = std::to_string(getMyCurrentBucks());
+        break;
+    case ToolLooks::Purchase::AlreadyOwned:
+        playClickSound();
+        break;
+    case ToolLooks::Purchase::LowFunds:
+        playClickSound();
+        openLowFundsPanel();
+        return;
+    }
+    showShopCards();
+}
+
+void dontDestroyCanvas::showShopCards() {
+    const auto& looks = ToolLooks::catalogue();
+    const cw::Preferences& prefs = engine().prefs();
+    for (const ShopCard& card : shopCards) {
+        if (card.look < 0 || size_t(card.look) >= looks.size()) continue;
+        const ToolLooks::Look& look = looks[size_t(card.look)];
+        const bool owned = ToolLooks::owned(prefs, look);
+        const bool inUse = owned && &ToolLooks::selected(prefs, look.tool) == &look;
+        if (card.price) card.price->setActive(!owned);
+        if (card.owned) card.owned->setActive(owned && !inUse);
+        if (card.equipped) card.equipped->setActive(inUse);
+        if (card.frame) card.frame->setActive(inUse);
+    }
 }
 
 // Every tab's selected picture and scroller off; the unselected pictures stay visible underneath.

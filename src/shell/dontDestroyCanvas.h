@@ -97,6 +97,14 @@ public:
     bool isClaimRewardedVideoWatch = false; // set by the unlock screen's claim reward, consumed by next
     std::string privacyPolicyLink;
     cw::Ref<cw::AudioSource> panelShowSound; // may be unassigned
+    // The shop's cards, one per tool look (ToolLooks), with the parts that show its state: the price,
+    // the owned badge, and the badge and frame of the look in use.
+    struct ShopCard {
+        int look = -1; // index into ToolLooks::catalogue()
+        ObjRef price, owned, equipped, frame;
+    };
+    std::vector<ShopCard> shopCards;
+    cw::Ref<cw::AudioSource> purchaseSound; // the coin chime of a purchase; may be unassigned
     // Shown while progress cannot be saved (a full disk); the canvas retries the save every few seconds
     // of real time meanwhile. May be unassigned.
     ObjRef saveNotice;
@@ -134,6 +142,11 @@ public:
     void close_shopBtnFun();
     void shopMenuBtn(int shopIndex);
     void setActiveFalse_shopPanel();
+    // A card pressed: an owned look goes in use; one the balance covers is bought (price and ownership
+    // in one transaction) and goes in use; otherwise the low-funds panel opens.
+    void shopCardBtn(int look);
+    // Shows every card as it stands: price, owned, or in use.
+    void showShopCards();
     void openBucksPanel();
     void closeBucksPanelBtnFun();
     void selectBtnAnim(cw::GameObject* btn);

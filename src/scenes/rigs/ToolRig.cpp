@@ -3,10 +3,12 @@
 
 #include "platform/Animator.h"
 #include "platform/Audio.h"
-#include "platform/tween/Tweens.h"
 #include "platform/Log.h"
+#include "platform/tween/Tweens.h"
 #include "scenes/SceneKit.h"
 #include "scenes/rigs/Presets.h"
+#include "shell/ToolLooks.h"
+#include "tools/ToolLook.h"
 
 using namespace cw;
 using kit::clip;
@@ -102,6 +104,7 @@ namespace tools {
 ToolDef waterGun(Prefab stamp) {
     ToolDef d;
     d.sprite = "tool_water_gun";
+    d.look = "water_gun";
     d.soundClip = "water_jet";
     d.jet = presets::kWaterJet;
     d.splash = presets::kWaterSplash;
@@ -113,6 +116,7 @@ ToolDef waterGun(Prefab stamp) {
 ToolDef soapGun() {
     ToolDef d;
     d.sprite = "tool_soap_gun";
+    d.look = "soap_gun";
     d.soundClip = "soap_foam";
     d.jet = presets::kFoamJet;
     d.splash = presets::kFoamSplash;
@@ -124,6 +128,7 @@ ToolDef soapGun() {
 ToolDef sponge() {
     ToolDef d;
     d.sprite = "tool_sponge";
+    d.look = "sponge";
     d.spriteSize = {300, 220};
     d.tip = {0, -40};
     d.startWorld = {world::kToolAwayX, world::kToolWorkY};
@@ -184,7 +189,15 @@ DragMyTool2D* makeDragTool(Engine& e, GameObject* parent, GameController* direct
     tool->gameController_OBJ = director;
 
     // Under the canvas root the tool's local units are canvas units.
-    kit::sprite(e, o, "body", def.sprite, {0, 0}, def.spriteSize, order::kTool);
+    SpriteRenderer* body = kit::sprite(e, o, "body", def.sprite, {0, 0}, def.spriteSize, order::kTool);
+    if (!def.look.empty()) {
+        // Dressed now (the tool waits inactive, and callbacks come only once it is active), and kept
+        // dressed by its look component.
+        body->sprite = ToolLooks::selected(e.prefs(), def.look).sprite;
+        auto* look = o->addComponent<ToolLook>();
+        look->tool = def.look;
+        look->body = body;
+    }
     GameObject* tip = e.createObject("raycastPoint", o);
     const std::optional<Vec2> tipAt = def.tip ? def.tip : e.sprites().anchor(def.sprite, "tip");
     if (!tipAt) logError("tool rig: \"" + def.sprite + "\" has no \"tip\" anchor (data-anchors in its SVG)");

@@ -34,6 +34,9 @@ cw::Prefab brushStamp();
 struct ToolDef {
     std::string sprite = "tool_water_gun";
     cw::Vec2 spriteSize{240, 440}; // canvas units
+    // The shop's name for this tool ("water_gun"): its body then wears the look the player selected
+    // (same shape and tip as `sprite`). Empty: always `sprite`.
+    std::string look;
     // The working tip from the sprite's centre, canvas units; unset: the sprite's "tip" anchor from the art.
     std::optional<cw::Vec2> tip;
     cw::Vec2 startWorld{world::kToolX, world::kToolAwayY}; // where it waits off screen, world units
