@@ -4,9 +4,9 @@
 //   carwash --headless [--autoplay]  no window, fixed time step, as fast as the machine allows
 //   carwash --screenshot F.png       one frame rendered offscreen after --at seconds, then exit
 //
-// Exit codes: 0 done, 1 the autoplay bot saw the level stall, 2 bad command-line input (nothing in the
-// data folder is touched before the input has been checked), 3 progress could not be saved (a full
-// disk: the game showed its notice; checked once more at the end).
+// Exit codes: 0 done, 1 the autoplay bot saw the level stall or the screenshot could not be written,
+// 2 bad command-line input (nothing in the data folder is touched before the input has been checked),
+// 3 progress could not be saved (a full disk: the game showed its notice; checked once more at the end).
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Replay.h"
