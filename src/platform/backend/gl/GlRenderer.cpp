@@ -464,6 +464,7 @@ void GlRenderer::adoptStreamed(SpriteSheet& sheet, bool all) {
     if (left) return;
     lock.unlock();
     if (m_streamer.joinable()) m_streamer.join();
+    logInfo("renderer: all " + std::to_string(m_jobs.size()) + " streamed atlas pages are up");
     m_jobs.clear();
 }
 
