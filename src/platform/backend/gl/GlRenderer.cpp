@@ -361,13 +361,14 @@ void GlRenderer::uploadPage(SpritePage& p, PageTex& t) {
     t.version = p.version;
 }
 
-void GlRenderer::streamPages(SpriteSheet& sheet, UploadContext context) {
+void GlRenderer::streamPages(SpriteSheet& sheet, std::vector<UploadContext> contexts) {
     stopStreaming();
     std::vector<SpritePage>& pages = sheet.pages();
     if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
     {
         std::lock_guard<std::mutex> lock(m_jobsMutex);
         m_streamFailed = false;
+        m_failedStreamers = 0;
         for (size_t i = 0; i < pages.size(); ++i) {
             SpritePage& p = pages[i];
             // Only pages that will not change again: their pixels leave the sheet for the thread.
@@ -383,45 +384,47 @@ void GlRenderer::streamPages(SpriteSheet& sheet, UploadContext context) {
         }
     }
     if (m_jobs.empty()) return;
-    m_streamer = std::thread([this, context = std::move(context)] {
-        if (!context.makeCurrent || !context.makeCurrent()) {
-            std::lock_guard<std::mutex> lock(m_jobsMutex);
-            m_streamFailed = true;
-            m_jobDone.notify_all();
-            return;
-        }
-        for (;;) {
-            StreamJob* job = nullptr;
-            std::function<void(SpritePage&)> load;
-            {
+    const size_t threads = contexts.size();
+    for (UploadContext& c : contexts)
+        m_streamers.emplace_back([this, threads, context = std::move(c)] {
+            if (!context.makeCurrent || !context.makeCurrent()) {
                 std::lock_guard<std::mutex> lock(m_jobsMutex);
-                for (StreamJob& j : m_jobs)
-                    if (j.state == StreamJob::State::Waiting) {
-                        job = &j;
-                        break;
-                    }
-                if (!job) break;
-                job->state = StreamJob::State::Uploading;
-                load = std::move(job->load);
+                m_streamFailed = ++m_failedStreamers == threads; // the frames take over what is left
+                m_jobDone.notify_all();
+                return;
             }
-            SpritePage page;
-            page.width = job->width;
-            page.height = job->height;
-            if (load) load(page);
-            unsigned texture = 0;
-            int levels = 0;
-            if (!page.rgba.empty()) {
-                levels = pageToTexture(page, texture, true);
-                glFinish(); // the texture is whole before the drawing context sees it
+            for (;;) {
+                StreamJob* job = nullptr;
+                std::function<void(SpritePage&)> load;
+                {
+                    std::lock_guard<std::mutex> lock(m_jobsMutex);
+                    for (StreamJob& j : m_jobs)
+                        if (j.state == StreamJob::State::Waiting) {
+                            job = &j;
+                            break;
+                        }
+                    if (!job) break;
+                    job->state = StreamJob::State::Uploading;
+                    load = std::move(job->load);
+                }
+                SpritePage page;
+                page.width = job->width;
+                page.height = job->height;
+                if (load) load(page);
+                unsigned texture = 0;
+                int levels = 0;
+                if (!page.rgba.empty()) {
+                    levels = pageToTexture(page, texture, true);
+                    glFinish(); // the texture is whole before the drawing context sees it
+                }
+                std::lock_guard<std::mutex> lock(m_jobsMutex);
+                job->texture = texture;
+                job->levels = levels;
+                job->state = StreamJob::State::Done;
+                m_jobDone.notify_all();
             }
-            std::lock_guard<std::mutex> lock(m_jobsMutex);
-            job->texture = texture;
-            job->levels = levels;
-            job->state = StreamJob::State::Done;
-            m_jobDone.notify_all();
-        }
-        if (context.release) context.release();
-    });
+            if (context.release) context.release();
+        });
 }
 
 void GlRenderer::adoptStreamed(SpriteSheet& sheet, bool all) {
@@ -463,7 +466,9 @@ void GlRenderer::adoptStreamed(SpriteSheet& sheet, bool all) {
     }
     if (left) return;
     lock.unlock();
-    if (m_streamer.joinable()) m_streamer.join();
+    for (std::thread& t : m_streamers)
+        t.join();
+    m_streamers.clear();
     logInfo("renderer: all " + std::to_string(m_jobs.size()) + " streamed atlas pages are up");
     m_jobs.clear();
 }
@@ -474,7 +479,9 @@ void GlRenderer::stopStreaming() {
         for (StreamJob& job : m_jobs)
             if (job.state == StreamJob::State::Waiting) job.state = StreamJob::State::Done;
     }
-    if (m_streamer.joinable()) m_streamer.join();
+    for (std::thread& t : m_streamers)
+        t.join();
+    m_streamers.clear();
     for (StreamJob& job : m_jobs)
         if (job.texture) glDeleteTextures(1, &job.texture);
     m_jobs.clear();

@@ -45,17 +45,17 @@ public:
     // that no frame has to; leaves the texture binding at 0.
     void uploadAllPages(SpriteSheet& sheet);
 
-    // A second context that shares this one's objects, for a thread of ours: `makeCurrent` makes it
-    // current on the calling thread (false when it cannot), `release` lets it go there.
+    // A context that shares this one's objects, for a thread of ours: `makeCurrent` makes it current on
+    // the calling thread (false when it cannot), `release` lets it go there.
     struct UploadContext {
         std::function<bool()> makeCurrent;
         std::function<void()> release;
     };
-    // Uploads the sheet's pages that are not up to date on a thread of its own, in `context`, while the
-    // caller goes on (needs no current context, may come before init()). A frame that draws from a page
-    // not there yet uploads it itself, or waits for the thread if it is on it; if the context cannot
-    // be made current there, the next frame uploads them all.
-    void streamPages(SpriteSheet& sheet, UploadContext context);
+    // Uploads the sheet's pages that are not up to date on threads of their own, one per context, while
+    // the caller goes on (needs no current context, may come before init()). A frame that draws from a
+    // page not there yet uploads it itself, or waits for the thread that is on it; if no context can be
+    // made current, the next frame uploads them all.
+    void streamPages(SpriteSheet& sheet, std::vector<UploadContext> contexts);
     // Whether pages are still on their way (streamPages).
     bool streaming() const { return !m_jobs.empty(); }
     // Frees every GL object (also done by the destructor).
@@ -91,8 +91,9 @@ private:
     std::vector<StreamJob> m_jobs;
     std::mutex m_jobsMutex;
     std::condition_variable m_jobDone;
-    std::thread m_streamer;
-    bool m_streamFailed = false;
+    std::vector<std::thread> m_streamers;
+    size_t m_failedStreamers = 0;
+    bool m_streamFailed = false; // no thread could make its context current
     void syncCaches(const DrawList& list);
     unsigned textureFor(const TextureRef& ref) const;
     void apply(const BatchState& s);

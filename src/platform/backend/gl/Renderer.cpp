@@ -35,11 +35,12 @@ void Renderer::prefetch(const std::string& assetsDir) {
     }
 }
 
-bool Renderer::init(const std::string& assetsDir, std::string* error, GlRenderer::UploadContext* uploads) {
+bool Renderer::init(const std::string& assetsDir, std::string* error,
+                    std::vector<GlRenderer::UploadContext> uploads) {
     prefetch(assetsDir);
     m_gl = std::make_unique<GlRenderer>();
     // The upload thread starts before the shaders are compiled, so both run at once.
-    if (kAtlasDecodesInBackground && uploads) m_gl->streamPages(m_sheet, std::move(*uploads));
+    if (kAtlasDecodesInBackground && !uploads.empty()) m_gl->streamPages(m_sheet, std::move(uploads));
     if (!m_gl->init(error)) return false;
     // With the pages decoding in the background and no thread to upload them, all go up now; without
     // threads, each is decoded and uploaded when first drawn.

@@ -26,9 +26,10 @@ public:
     // Needs a current GL ES 3 context. Loads atlas.json, its pages and font.ttc from the assets folder
     // (findAssetsDir(assetsDir)); without them it still draws run-time sprites, plain rects and no text,
     // and logs a warning. False only when GL itself fails.
-    // With an upload context (GlRenderer::streamPages), the pages go up on a thread of their own
-    // from here on and the first frames take what they draw first; without, all go up here.
-    bool init(const std::string& assetsDir, std::string* error, GlRenderer::UploadContext* uploads = nullptr);
+    // With upload contexts (GlRenderer::streamPages), the pages go up on threads of their own from here
+    // on and the first frames take what they draw first; without, all go up here.
+    bool init(const std::string& assetsDir, std::string* error,
+              std::vector<GlRenderer::UploadContext> uploads = {});
     // The part of init() that needs no GL: finds the assets, reads the atlas description and the font
     // and starts decoding the pages. Called before the window and its context are made, the decoding
     // runs while they are; init() calls it when nobody did, and then uploads every page before the

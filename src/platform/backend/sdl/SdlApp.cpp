@@ -318,25 +318,31 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
     const bool vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
 
-    // A hidden window with a context sharing the game's: the renderer's upload thread puts the art
-    // pages in through it while the first frames draw. Without one, the pages go up before the first.
+    // A hidden window with contexts sharing the game's: the renderer's upload threads put the art pages
+    // in through them while the first frames draw (a page is a copy of tens of megabytes into a software
+    // rasteriser's memory, so several threads go faster). Without one, the pages go up before the first.
+    constexpr int kUploadThreads = 3;
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     SDL_Window* loaderWindow =
         SDL_CreateWindow("carwash loader", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext loaderContext = loaderWindow ? SDL_GL_CreateContext(loaderWindow) : nullptr;
+    std::vector<SDL_GLContext> loaderContexts;
+    for (int i = 0; loaderWindow && i < kUploadThreads; ++i) {
+        SDL_GL_MakeCurrent(window, context); // each shares the game's context
+        if (SDL_GLContext c = SDL_GL_CreateContext(loaderWindow)) loaderContexts.push_back(c);
+    }
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     SDL_GL_MakeCurrent(window, context);
-    GlRenderer::UploadContext uploads;
-    if (loaderContext) {
-        uploads.makeCurrent = [loaderWindow, loaderContext] {
-            return SDL_GL_MakeCurrent(loaderWindow, loaderContext) == 0;
-        };
-        uploads.release = [loaderWindow] { SDL_GL_MakeCurrent(loaderWindow, nullptr); };
+    std::vector<GlRenderer::UploadContext> uploads;
+    for (SDL_GLContext c : loaderContexts) {
+        GlRenderer::UploadContext u;
+        u.makeCurrent = [loaderWindow, c] { return SDL_GL_MakeCurrent(loaderWindow, c) == 0; };
+        u.release = [loaderWindow] { SDL_GL_MakeCurrent(loaderWindow, nullptr); };
+        uploads.push_back(std::move(u));
     }
 
     int exitCode = 0;
     {
-        if (!renderer->init(options.assetsDir, &error, loaderContext ? &uploads : nullptr)) {
+        if (!renderer->init(options.assetsDir, &error, std::move(uploads))) {
             logError("renderer: " + error);
             exitCode = 1;
         }
@@ -491,7 +497,7 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
     }
     renderer.reset(); // its upload thread is done with the loader context
     SDL_GL_MakeCurrent(window, nullptr);
-    if (loaderContext) SDL_GL_DeleteContext(loaderContext);
+    for (SDL_GLContext c : loaderContexts) SDL_GL_DeleteContext(c);
     if (loaderWindow) SDL_DestroyWindow(loaderWindow);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
