@@ -21,6 +21,7 @@ const port = await new Promise((resolve) => server.stdout.on("data", (d) => {
     const m = /port (\d+)/.exec(d.toString());
     if (m) resolve(Number(m[1]));
 }));
+const times = [];
 try {
     for (let i = 1; i <= runs; ++i) {
         const profile = fs.mkdtempSync(path.join(os.tmpdir(), "carwash-bench-"));
@@ -35,9 +36,14 @@ try {
         const ms = await page.evaluate(() => window.carwashFirstFrameMs);
         const scene = await page.evaluate(() => (window.carwashStatus || {}).startScene);
         console.log(`run ${i}: first frame of "${scene}" ${ms.toFixed(0)} ms after navigation`);
+        times.push(ms);
         await context.close();
         fs.rmSync(profile, { recursive: true, force: true });
     }
+    times.sort((a, b) => a - b);
+    const mid = times.length >> 1;
+    const median = times.length % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
+    console.log(`median ${median.toFixed(0)} ms over ${times.length} run(s)`);
 } finally {
     server.kill();
 }

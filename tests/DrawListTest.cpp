@@ -1,6 +1,7 @@
 // Draw-list checks without GL: small scenes built headless, the frame built by the scene drawer, and
 // assertions on the list itself (which quad comes when, how quads batch, which clip a UI mask picks).
 // Each quad's colour carries a tag in its red byte, so the order of the tags is the order of the draws.
+#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Sprite.h"
 #include "platform/backend/headless/Harness.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -450,6 +452,25 @@ TEST_F(DrawListTest, AMaskOffScreenDrawsNothingOfItsSubtree) {
     image(mask->gameObject(), 2, {-2000, 0}, {400, 400}); // on screen itself, but outside its mask
     image(cv, 3);
     EXPECT_EQ(tags(build()), std::vector<int>({3}));
+}
+
+// The picture follows the engine's camera: with a banner band kept at the bottom the canvas's bottom edge
+// is drawn at the band's top, where the pointer finds it too.
+TEST_F(DrawListTest, TheDrawnPictureFollowsTheCamerasBottomBand) {
+    engine().camera().setScreenSize({float(kW), float(kH)});
+    engine().camera().setBottomBand(0.1f);
+    GameObject* cv = canvas();
+    image(cv, 1, {0, -960 + 50}, {100, 100}); // its bottom edge on the canvas's bottom edge
+    const DrawList& list = build();
+    const Pass& screen = list.passes.back();
+    ASSERT_FALSE(screen.batches.empty());
+    float lowest = 1e9f;
+    for (uint32_t i = 0; i < screen.batches[0].indexCount; ++i)
+        lowest = std::min(lowest, list.vertices[list.indices[screen.batches[0].firstIndex + i]].y);
+    const float bandTop = 0.1f * kH;
+    EXPECT_NEAR(lowest, bandTop, 0.5f);
+    EXPECT_NEAR(engine().camera().worldToScreen({0, -5}).y, bandTop, 0.01f)
+        << "input agrees with the picture";
 }
 
 } // namespace

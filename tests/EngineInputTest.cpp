@@ -160,6 +160,56 @@ TEST_F(EngineInput, ThePlayfieldKeepsClearOfTheSafeAreaInsets) {
     }
 }
 
+// A banner's band at the bottom: the reference area sits on top of it (not centred), keeps clear of the
+// notch, fills the width it can, and the band's world rectangle spans the screen's width under it.
+TEST_F(EngineInput, TheReferenceAreaSitsAboveTheBottomBand) {
+    struct Case {
+        Vec2 screen;
+        cw::ScreenInsets insets;
+        bool roomToSpare; // tall enough that the band costs no scale
+    };
+    const Case cases[] = {
+        {{1080, 1920}, {}, false},
+        {{1080, 1920}, {0, 0, 0, 141}, false},
+        {{1170, 2532}, {}, true},
+        {{1536, 2048}, {}, false},
+    };
+    const float band = 170.0f / 1920.0f;
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(int(c.screen.x)) + "x" + std::to_string(int(c.screen.y));
+        cw::Camera plain, cam;
+        plain.setScreenSize(c.screen);
+        plain.setSafeInsets(c.insets);
+        cam.setScreenSize(c.screen);
+        cam.setSafeInsets(c.insets);
+        cam.setBottomBand(band);
+        const float my = std::max(c.insets.bottom, c.insets.top);
+        const Vec2 low = cam.worldToScreen({-cw::Camera::kHalfWidth, -cw::Camera::kHalfHeight});
+        const Vec2 high = cam.worldToScreen({cw::Camera::kHalfWidth, cw::Camera::kHalfHeight});
+        EXPECT_GE(low.y + 0.01f, my + band * c.screen.y) << what << ": above the band";
+        EXPECT_LE(high.y - 0.01f, c.screen.y - my) << what << ": under the notch";
+        EXPECT_GE(low.x + 0.01f, 0.0f) << what;
+        EXPECT_LE(high.x - 0.01f, c.screen.x) << what;
+        const Vec2 half = cam.halfExtents();
+        EXPECT_NEAR(half.x / half.y, c.screen.x / c.screen.y, 1e-4f) << what << ": no stretching";
+        if (c.roomToSpare) {
+            EXPECT_NEAR(plain.halfExtents().y, half.y, 1e-4f) << what;
+        }
+        Vec2 bandLo, bandHi;
+        cam.bottomBandWorld(bandLo, bandHi);
+        EXPECT_NEAR(cam.worldToScreen(bandLo).y, my, 0.01f) << what;
+        EXPECT_NEAR(cam.worldToScreen(bandHi).y, my + band * c.screen.y, 0.01f) << what;
+        EXPECT_NEAR(cam.worldToScreen(bandLo).x, 0, 0.01f) << what;
+        EXPECT_NEAR(cam.worldToScreen(bandHi).x, c.screen.x, 0.01f) << what;
+        const Vec2 back = cam.worldToScreen(cam.screenToWorld({123, 456}));
+        EXPECT_NEAR(123, back.x, 1e-2f);
+        EXPECT_NEAR(456, back.y, 1e-2f);
+    }
+    cw::Camera off;
+    off.setBottomBand(0);
+    EXPECT_EQ(Vec2(0, 0), off.center());
+}
+
 TEST_F(EngineInput, HarnessRecordsHapticPulsesUrlsAndLogLines) {
     h.advance(0.5f);
     e.services().vibrate(40);

@@ -5,6 +5,7 @@
 #include "ads/AdsManager.h"
 #include "ads/MonetizationLogger.h"
 #include "ads/ThreadDispatcher.h"
+#include "platform/Camera.h"
 #include "platform/tween/Tweens.h"
 #include "shell/AnalyticsManager.h"
 
@@ -25,7 +26,7 @@ GameObject* rectIn(Engine& e, GameObject* parent, const char* name, Vec2 pos, Ve
 
 Image* imageIn(Engine& e, GameObject* parent, const char* name, const char* sprite, Vec2 pos, Vec2 size) {
     auto* img = rectIn(e, parent, name, pos, size)->addComponent<Image>();
-    img->sprite = sprite;
+    if (sprite) img->sprite = sprite; // none: a plain coloured rect
     return img;
 }
 
@@ -49,6 +50,14 @@ const char* formatName(AdFormat f) {
 void reportAd(const char* what, AdFormat f, const std::string& network) {
     AnalyticsManager::ReportCustomEvent(AnalyticsType::Extras, {"Monetization", what, formatName(f), network,
                                                                 AnalyticsManager::PlacementName});
+}
+
+// A full-screen creative covers the whole screen, the band below the reference area included.
+void coverScreen(GameObject* ad, const Camera& camera) {
+    const float k = Canvas::kUnitsPerWorldUnit;
+    const Vec2 centre = camera.center(), half = camera.halfExtents();
+    ad->setSizeDelta(Vec2{half.x * 2 * k, half.y * 2 * k});
+    ad->setAnchoredPosition(Vec2{centre.x * k, centre.y * k});
 }
 
 Vec2 placeAt(const std::string& pos, Vec2 size) {
@@ -215,7 +224,7 @@ void HouseAdNetwork::showFullScreen(AdFormat format) {
                                   : format == AdFormat::AppOpen ? "houseAd_appOpen"
                                                                 : "houseAd_interstitial",
                                   overlay());
-    ad->stretchToParent();
+    coverScreen(ad, e.camera());
     // The dimmer takes every press: nothing under a full-screen ad reacts.
     auto* dim = ad->addComponent<Image>();
     dim->color = Color(0.02f, 0.07f, 0.13f, 0.92f);
@@ -300,13 +309,37 @@ void HouseAdNetwork::ShowBanner() {
     if (!m_bannerCreated) InitializeBannerAds();
     if (!m_bannerLoaded) return;
     if (!m_banner) {
+        // The strip fills the camera's bottom band edge to edge in the creative's own backdrop colour;
+        // the creative keeps its shape in the middle of it (layoutBanner).
         Engine& e = Engine::current();
-        Image* strip = imageIn(e, overlay(), "houseAd_banner", "ad_house_banner",
-                               placeAt("Bottom", {1080, 170}), {1080, 170});
-        strip->gameObject()->setAnchoredPosition(Vec2{0, -960 + 85});
+        Image* strip =
+            imageIn(e, overlay(), "houseAd_banner", nullptr, placeAt("Bottom", kBannerSize), kBannerSize);
+        strip->color = Color::rgb(0x0f5a73);
+        Image* creative = imageIn(e, strip->gameObject(), "creative", "ad_house_banner", {0, 0}, kBannerSize);
+        creative->preserveAspect = true;
+        creative->raycastTarget = false;
         m_banner = strip->gameObject();
     }
     m_banner->setActive(true);
+    layoutBanner(Engine::current().camera());
+}
+
+void HouseAdNetwork::layoutBanner(const Camera& camera) {
+    if (!m_banner || !m_banner->activeSelf() || !m_overlay) return;
+    Vec2 lo, hi;
+    camera.bottomBandWorld(lo, hi);
+    if (hi.y <= lo.y) { // no band (yet): the reference area's bottom edge
+        lo = {-Camera::kHalfWidth, -Camera::kHalfHeight};
+        hi = {Camera::kHalfWidth, -Camera::kHalfHeight + kBannerSize.y / Canvas::kUnitsPerWorldUnit};
+    }
+    const float k = Canvas::kUnitsPerWorldUnit; // the overlay canvas sits at the origin, unscaled otherwise
+    const Vec2 size{(hi.x - lo.x) * k, (hi.y - lo.y) * k};
+    m_banner->setSizeDelta(size);
+    m_banner->setAnchoredPosition(Vec2{(lo.x + hi.x) * 0.5f * k, (lo.y + hi.y) * 0.5f * k});
+    if (GameObject* creative = m_banner->childCount() > 0 ? m_banner->child(0) : nullptr) {
+        const float h = size.y, w = std::min(size.x, h * kBannerSize.x / kBannerSize.y);
+        creative->setSizeDelta({w, h});
+    }
 }
 
 void HouseAdNetwork::HideBanner() {
@@ -364,6 +397,7 @@ bool HouseAdNetwork::mrecShown() const {
 
 void HouseAdView::onUpdate() {
     shownFor += engine().time().unscaledDeltaTime;
+    coverScreen(gameObject(), engine().camera());
     if (format == AdFormat::Rewarded) {
         const float left = std::max(0.0f, HouseAdNetwork::kRewardedSeconds - shownFor);
         if (countdown) countdown->text = std::to_string(int(std::ceil(left)));

@@ -9,6 +9,7 @@
 // a rewarded ad with a countdown that pays only when it reaches zero, a banner strip, an MREC square and
 // an app-open card. Their timers run on the real clock (the game runs at 0.01 during an ad break).
 #include "ads/HouseAdSdk.h"
+#include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/ui/Ui.h"
 
@@ -55,6 +56,12 @@ public:
     bool bannerCreated() const { return m_bannerCreated; }
     bool bannerLoaded() const { return m_bannerLoaded; }
     bool bannerShown() const;
+    // The banner's strip in the creative's size on the 1080 x 1920 canvas, and the share of the screen
+    // height the camera keeps clear for it while it shows.
+    static constexpr cw::Vec2 kBannerSize{1080, 170};
+    static constexpr float kBannerBand = 170.0f / 1920.0f;
+    // Main thread, every frame while the banner shows: the strip fills the camera's bottom band.
+    void layoutBanner(const cw::Camera& camera);
 
     // MREC (primary only): shown at a position name ("Top", "Bottom", ...).
     void ShowMREC(const std::string& pos);

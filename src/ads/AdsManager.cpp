@@ -6,6 +6,7 @@
 #include "ads/AdsConfig.h"
 #include "ads/MonetizationLogger.h"
 #include "ads/ThreadDispatcher.h"
+#include "platform/Camera.h"
 #include "platform/Log.h"
 #include "shell/AnalyticsManager.h"
 #include "shell/SavedState.h"
@@ -59,13 +60,26 @@ void AdsManager::onUpdate() {
     if (PrimaryNetwork) PrimaryNetwork->tick(real);
     if (MediationNetwork) MediationNetwork->tick(real);
     if (InternetPanel) InternetPanel->update(engine().time().unscaledDeltaTime);
+    keepBannerBand();
     const bool background = engine().time().inBackground;
     if (m_wasInBackground && !background) OnAppStateChanged(true);
     m_wasInBackground = background;
 }
 
+// While a banner shows, the camera keeps the bottom of the screen for it and the whole game (playfield
+// and canvases) is laid out above; the strip fills that band.
+void AdsManager::keepBannerBand() {
+    Camera& camera = engine().camera();
+    const bool shown = (PrimaryNetwork && PrimaryNetwork->bannerShown()) ||
+                       (MediationNetwork && MediationNetwork->bannerShown());
+    camera.setBottomBand(shown ? HouseAdNetwork::kBannerBand : 0.0f);
+    if (PrimaryNetwork) PrimaryNetwork->layoutBanner(camera);
+    if (MediationNetwork) MediationNetwork->layoutBanner(camera);
+}
+
 void AdsManager::onDestroy() {
     if (!m_isInstance) return;
+    engine().camera().setBottomBand(0);
     // The networks' SDK threads stop before anything they could post to goes away.
     PrimaryNetwork.reset();
     MediationNetwork.reset();

@@ -144,6 +144,7 @@ private:
     double clock() const;
     void bindBannerCallbacks();
     void ExtendAdsTime();
+    void keepBannerBand();
 
     bool Initialized = false;
     bool m_networksUp = false;

@@ -232,19 +232,45 @@ void AutoplayBot::orderAsCircles(std::vector<Vec2>& points) {
     });
 }
 
-// Picks the first rim that needs no ad, then presses done once the new rims are on.
+// Picks a rim, then presses done once the new rims are on. With ads on, the level's one locked choice
+// is a locked rim, unlocked by watching its rewarded ad to the end (playAds); when no ad comes of the
+// press, the bot settles for a free rim.
 bool AutoplayBot::playRimsChoice(GameController& g) {
     if (&g != m_rimsDirector) {
         m_rimsDirector = &g;
         m_rimPicked = false;
+        m_rimAskFrames = -1;
     }
     if (!g.rimsPanel || !g.rimsPanel->activeInHierarchy()) return false;
     if (g.rimsDoneBtn && g.rimsDoneBtn->activeInHierarchy()) return pressButton(g.rimsDoneBtn.get());
+    auto locked = [](const GameObject* o) {
+        const auto* lock = o ? o->getComponent<rewardedVideoItem>() : nullptr;
+        return lock && lock->isItemLocked;
+    };
+    auto lockOf = [&](const Ref<Button>& b) { return locked(b->gameObject()); };
+    if (m_rimAskFrames >= 0) {
+        // A locked rim was pressed: its ad is up or on its way (the reward unlocks and applies the rim),
+        // or it never came.
+        if (!locked(m_rimAsked.get())) {
+            m_rimAskFrames = -1; // paid: the rim goes on, the done button follows
+        } else if (++m_rimAskFrames >= kAdWaitFrames) {
+            m_rimAskFrames = -1;
+            m_rimPicked = false;
+        } else {
+            return true;
+        }
+    }
     if (m_rimPicked) return false;
+    if (wantsLockedChoice())
+        for (auto& b : g.rimsBtns)
+            if (b && b->interactable && lockOf(b) && takeLockedChoice(b->gameObject())) {
+                m_rimPicked = true;
+                m_rimAskFrames = 0;
+                m_rimAsked = b->gameObject();
+                return true;
+            }
     for (auto& b : g.rimsBtns) {
-        if (!b) continue;
-        const auto* lock = b->gameObject()->getComponent<rewardedVideoItem>();
-        if (lock && lock->isItemLocked) continue;
+        if (!b || lockOf(b)) continue;
         if (pressButton(b->gameObject())) {
             m_rimPicked = true;
             return true;
@@ -344,13 +370,19 @@ bool AutoplayBot::playShell() {
         m_message = "autoplay: " + std::to_string(m_levelsDone) + " level(s) played, the last next button pressed";
         return true;
     }
-    // A level scene that is not built yet ends the run cleanly.
-    const char* scene = SavedState::sceneForLevelIndex(prefs.getInt(keys::kCurrentLevel));
+    // The run has reached a level of the scene table that this build does not have: the canvas would
+    // play the first level in its place, which is not the level asked for, so the run ends here as a
+    // failure that names the scene. (At the start of a run the stored level is played as the canvas
+    // finds it.)
+    const int index = prefs.getInt(keys::kCurrentLevel);
+    const char* scene = SavedState::sceneForLevelIndex(index);
     if (completed > m_startCompleted && !m_engine.scenes().hasScene(scene)) {
+        releasePointer();
         m_levelsDone = completed - m_startCompleted;
-        m_status = Status::Done;
-        m_message = std::string("autoplay: the next level, \"") + scene + "\", is not built yet; " +
-                    std::to_string(m_levelsDone) + " level(s) played";
+        m_status = Status::MissingLevel;
+        m_message = std::string("autoplay: level index ") + std::to_string(index) + " needs the scene \"" +
+                    scene + "\", which this build does not have; " + std::to_string(m_levelsDone) + " of " +
+                    std::to_string(m_levels) + " level(s) played";
         return true;
     }
     if (unlockingScreenScript* u = canvas->unlockingScreen(); u && u->gameObject()->activeInHierarchy()) {

@@ -16,7 +16,8 @@ class GameController;
 
 class AutoplayBot {
 public:
-    enum class Status { Running, Done, Stalled };
+    // MissingLevel: the run reached a level index whose scene this build does not have.
+    enum class Status { Running, Done, Stalled, MissingLevel };
     AutoplayBot(cw::Engine& engine, int levels) : m_engine(engine), m_levels(levels) {}
 
     // Queues the pointer input of the coming frame.
@@ -110,4 +111,9 @@ private:
     // Level 7's paint choice: 0 nothing pressed, 1 the multi-colour option pressed, 2 a gun picked.
     int m_paintStep = 0;
     const GameController* m_paintDirector = nullptr;
+    // Frames since a locked rim was pressed (-1: none pending); after kAdWaitFrames with no ad the bot
+    // takes a free rim instead.
+    int m_rimAskFrames = -1;
+    cw::Ref<cw::GameObject> m_rimAsked;
+    static constexpr int kAdWaitFrames = 180;
 };

@@ -6,7 +6,8 @@
 //
 // Exit codes: 0 done, 1 the autoplay bot saw the level stall or the screenshot could not be written,
 // 2 bad command-line input (nothing in the data folder is touched before the input has been checked),
-// 3 progress could not be saved (a full disk: the game showed its notice; checked once more at the end).
+// 3 progress could not be saved (a full disk: the game showed its notice; checked once more at the end),
+// 4 the autoplay run reached a level whose scene this build does not have.
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Replay.h"
@@ -282,7 +283,15 @@ int main(int argc, char** argv) {
     };
     auto botResult = [&] {
         std::printf("%s\n", bot->message().empty() ? "autoplay: time limit reached" : bot->message().c_str());
-        return bot->status() == AutoplayBot::Status::Done ? 0 : 1;
+        switch (bot->status()) {
+        case AutoplayBot::Status::Done:
+            return 0;
+        case AutoplayBot::Status::MissingLevel:
+            std::fprintf(stderr, "carwash: %s\n", bot->message().c_str());
+            return 4;
+        default:
+            return 1;
+        }
     };
 
 #if CW_HAVE_SDL
@@ -309,6 +318,12 @@ int main(int argc, char** argv) {
             t.interval = msSince(t0);
             stats->add(t);
         }
+        target->finish();
+        // Start-up benchmarks read this line (the wall clock, comparable with the launch).
+        const auto renderedAt = std::chrono::system_clock::now().time_since_epoch();
+        cw::logInfo("offscreen: frame rendered at " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(renderedAt).count()) +
+                    " ms");
         // A picture that did not reach the disk is a failed run, not bad input.
         if (!target->writePng(cl.screenshot, &error)) {
             std::fprintf(stderr, "carwash: %s\n", error.c_str());

@@ -4,7 +4,8 @@
 //   index.html?scene=NAME       starts in that scene (an unknown name is logged and ignored)
 //   index.html?autoplay=1       the autoplay bot plays at a fixed 1/60 s step; &steps=N runs N steps per
 //                               animation frame, &levels=N plays N levels; the result goes to
-//                               window.carwashStatus.autoplay ("running", "done: ...", "stalled: ...")
+//                               window.carwashStatus.autoplay ("running", "done: ...", "stalled: ...",
+//                               "missing level: ..." when a level's scene is not in the build)
 //   &seed=N                     the random generator's seed
 // window.carwashStatus.startScene is the scene asked for (by ?scene or the saved progress), .scene the one
 // shown: a saved level this build does not have yet starts the first level.
@@ -93,6 +94,8 @@ void updateBotStatus(WebGame& g) {
         state = "done: " + g.bot->message();
     else if (g.bot->status() == AutoplayBot::Status::Stalled)
         state = "stalled: " + g.bot->message();
+    else if (g.bot->status() == AutoplayBot::Status::MissingLevel)
+        state = "missing level: " + g.bot->message();
     if (state != g.botState) {
         g.botState = state;
         cw::pageSetStatus("autoplay", state);

@@ -43,11 +43,19 @@ const DrawList& SceneDrawer::build(Engine& engine, int width, int height) {
     m_stats = {};
     m_width = std::max(width, 1);
     m_height = std::max(height, 1);
-    Camera cam;
-    cam.setScreenSize({float(m_width), float(m_height)});
-    const Vec2 half = cam.halfExtents();
-    m_camera = {float(m_width) / (2 * half.x), 0, 0, float(m_height) / (2 * half.y), float(m_width) * 0.5f,
-                float(m_height) * 0.5f};
+    // The engine's camera (its insets and bottom band) at the size drawn into; insets are pixels of the
+    // camera's own screen, so they scale with the picture.
+    Camera cam = engine.camera();
+    {
+        const Vec2 was = cam.screenSize();
+        const float sx = was.x > 0 ? float(m_width) / was.x : 1, sy = was.y > 0 ? float(m_height) / was.y : 1;
+        const ScreenInsets in = cam.safeInsets();
+        cam.setSafeInsets({in.left * sx, in.right * sx, in.bottom * sy, in.top * sy});
+        cam.setScreenSize({float(m_width), float(m_height)});
+    }
+    const Vec2 half = cam.halfExtents(), centre = cam.center();
+    const float sx = float(m_width) / (2 * half.x), sy = float(m_height) / (2 * half.y);
+    m_camera = {sx, 0, 0, sy, float(m_width) * 0.5f - centre.x * sx, float(m_height) * 0.5f - centre.y * sy};
 
     m_world.clear();
     m_worldParticles.clear();
