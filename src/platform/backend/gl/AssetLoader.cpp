@@ -59,10 +59,30 @@ struct DecodedPage {
 };
 
 #if CW_ASSET_THREADS
+// Where the build puts a page ready to upload beside its PNG; empty for a page that is not a PNG.
+std::string rawPath(const std::string& png) {
+    if (png.size() <= 4 || png.compare(png.size() - 4, 4, ".png") != 0) return {};
+    return png.substr(0, png.size() - 4) + ".rgba";
+}
+
+// Whether `path` starts as a raw page of w x h (readRawPage checks the rest when it reads it).
+bool hasRawPage(const std::string& path, int w, int h) {
+    std::ifstream f(path, std::ios::binary);
+    unsigned char head[16] = {};
+    if (path.empty() || !f.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    static const unsigned char kMagic[8] = {'C', 'W', 'R', 'G', 'B', 'A', 1, 0};
+    const auto le32 = [&](int at) {
+        return uint32_t(head[at]) | (uint32_t(head[at + 1]) << 8) | (uint32_t(head[at + 2]) << 16) |
+               (uint32_t(head[at + 3]) << 24);
+    };
+    return std::memcmp(head, kMagic, 8) == 0 && le32(8) == uint32_t(w) && le32(12) == uint32_t(h);
+}
+
 // A page the build wrote ready to upload (tools/atlaspack/AtlasPack.h, atlasRawPage): level 0 and the
 // levels below it that the sampler reads. False, with nothing read, when there is none or it does not
 // match its PNG's size (then the PNG is decoded).
 bool readRawPage(const std::string& path, int w, int h, DecodedPage& d) {
+    if (path.empty()) return false;
     std::ifstream f(path, std::ios::binary | std::ios::ate);
     if (!f) return false;
     const std::streamoff size = f.tellg();
@@ -211,9 +231,7 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
         auto decode = [path, w, h]() {
             DecodedPage d;
 #if CW_ASSET_THREADS
-            if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0 &&
-                readRawPage(path.substr(0, path.size() - 4) + ".rgba", w, h, d))
-                return d;
+            if (readRawPage(rawPath(path), w, h, d)) return d;
 #endif
             std::vector<uint8_t> png;
             if (!readFileBytes(path, png)) {
@@ -242,18 +260,29 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
             return d;
         };
 #if CW_ASSET_THREADS
-        auto job = std::make_shared<std::future<DecodedPage>>(
-            std::async(std::launch::async, [decode = std::move(decode), slots] {
-                slots->acquire();
+        std::function<void(SpritePage&)> load;
+        if (hasRawPage(rawPath(path), w, h)) {
+            // Read when uploaded, by whichever thread uploads it: reading is quick, and pages read
+            // ahead of the uploads would all sit in memory at once.
+            load = [decode](SpritePage& p) {
                 DecodedPage d = decode();
-                slots->release();
-                return d;
-            }));
-        auto load = [job](SpritePage& p) {
-            DecodedPage d = job->get();
-            p.rgba = std::move(d.rgba);
-            p.mips = std::move(d.mips);
-        };
+                p.rgba = std::move(d.rgba);
+                p.mips = std::move(d.mips);
+            };
+        } else {
+            auto job = std::make_shared<std::future<DecodedPage>>(
+                std::async(std::launch::async, [decode = std::move(decode), slots] {
+                    slots->acquire();
+                    DecodedPage d = decode();
+                    slots->release();
+                    return d;
+                }));
+            load = [job](SpritePage& p) {
+                DecodedPage d = job->get();
+                p.rgba = std::move(d.rgba);
+                p.mips = std::move(d.mips);
+            };
+        }
 #else
         auto load = [decode](SpritePage& p) { p.rgba = decode().rgba; };
 #endif
