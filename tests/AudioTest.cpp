@@ -132,7 +132,7 @@ TEST(GameSounds, OffersExactlyTheGamesClipNames) {
         "coin",        "coins",       "task_complete",   "level_complete", "zoom",         "speech_blip",
         "text_reveal", "toggle",      "reward",          "roller_brush",   "music",
         "air_pump_stroke_2", "air_pump_stroke_3", "air_pump_stroke_4", "air_pump_stroke_5", "water_fan",
-        "water_turbo"};
+        "water_turbo", "filler_squelch", "scraper"};
     const auto& names = sharedBank().clipNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a name is listed twice";
@@ -140,7 +140,7 @@ TEST(GameSounds, OffersExactlyTheGamesClipNames) {
     const std::set<std::string> loops = {
         "water_jet", "soap_foam",   "sponge_scrub", "brush", "blower",      "engine",       "heat_gun",
         "sander",    "spray_paint", "polisher",     "siren", "text_reveal", "roller_brush", "music",
-        "water_fan", "water_turbo"};
+        "water_fan", "water_turbo", "filler_squelch", "scraper"};
     for (const std::string& n : names)
         EXPECT_EQ(sharedBank().isLoopable(n), loops.count(n) == 1) << n;
 }

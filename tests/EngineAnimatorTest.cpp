@@ -123,6 +123,24 @@ TEST_F(EngineAnimator, NormalisedTimeWholePartCountsLoops) {
     EXPECT_NEAR(0.5f, anim->normalizedTime(), 1e-3f);
 }
 
+// The position within the cycle: a loop wraps, a one-shot clip reads 1 at its end (a completion read as
+// "past 0.98" must see it) instead of wrapping back to 0.
+TEST_F(EngineAnimator, CycleTimeWrapsLoopsAndHoldsAOneShotsEnd) {
+    anim->play("Move");
+    seconds(2.25f);
+    EXPECT_NEAR(0.25f, anim->cycleTime(), 1e-3f);
+
+    auto once = std::make_shared<AnimClip>();
+    once->tracks.push_back({"arm", AnimProperty::EulerZ, Curve::linear({{0, 0}, {1, 30}})});
+    anim->addState({"Once", once, 1, "", ""});
+    anim->play("Once");
+    seconds(0.5f);
+    EXPECT_NEAR(0.5f, anim->cycleTime(), 1e-3f);
+    seconds(1);
+    EXPECT_FLOAT_EQ(1.0f, anim->normalizedTime());
+    EXPECT_FLOAT_EQ(1.0f, anim->cycleTime()) << "the end of a one-shot clip is seen, not wrapped to 0";
+}
+
 TEST_F(EngineAnimator, OneShotStateMovesOnToItsNextState) {
     anim->play("Intro");
     seconds(0.5f);

@@ -118,4 +118,22 @@ TEST(LevelCheckItself, ReportsAForgottenReferenceAndAToolWithNoColliders) {
               missing.end());
 }
 
+// A repair tool with nothing to touch is reported too, by the tool's field name.
+TEST(LevelCheckItself, ReportsARepairToolWithNoColliders) {
+    cw::Harness h;
+    registerScenes(h.engine());
+    ASSERT_TRUE(h.engine().scenes().loadSceneNow(scenes::kLevel3));
+    h.step();
+    GameController* gc = GameController::instance.get();
+    ASSERT_NE(gc, nullptr);
+    ASSERT_TRUE(gc->missingReferences().empty());
+    for (Ref<DragMyTool2D>* t : {&gc->HeatGunTool, &gc->bodyFillerTool, &gc->raigmarTool, &gc->paintingTool,
+                                 &gc->polishingTool})
+        (*t)->collidersOBJ.clear();
+    const std::vector<std::string> missing = gc->missingReferences();
+    for (const char* name : {"HeatGunTool.collidersOBJ", "bodyFillerTool.collidersOBJ", "raigmarTool.collidersOBJ",
+                             "paintingTool.collidersOBJ", "polishingTool.collidersOBJ"})
+        EXPECT_NE(std::find(missing.begin(), missing.end(), name), missing.end()) << name;
+}
+
 } // namespace

@@ -31,6 +31,22 @@ void collectProgressPieces(GameObject* o, std::vector<Vec2>& out) {
     for (GameObject* ch : o->children()) collectProgressPieces(ch, out);
 }
 
+// Spots a tool works by holding it there and moving a little (the heat gun on a dent or a sticker):
+// their colliders drive an animation, not the progress cells.
+void collectWarmSpots(GameObject* o, std::vector<Vec2>& out) {
+    if (!o->activeInHierarchy()) return;
+    if (o->compareTag("hole_bone_center") || o->compareTag("stickerCollider"))
+        if (auto* c = o->getComponent<Collider2D>(); c && c->enabled()) out.push_back(o->position().xy());
+    for (GameObject* ch : o->children()) collectWarmSpots(ch, out);
+}
+
+// The lowest pointer height, as a fraction of the screen, the bot uses for a level's tools. The repair
+// levels work their close-ups low on the screen, where the tools take the pointer down to the bottom
+// edge; elsewhere the bot keeps clear of the bottom band the water-gun variations panel may claim.
+float pointerFloor(const GameController& g, const DragMyTool2D& tool) {
+    return (g.Level_3 || g.Level_6) ? 0.03f : AutoplayBot::bandFloor(tool);
+}
+
 std::vector<DragMyTool2D*> toolsOf(GameController& g) {
     std::vector<DragMyTool2D*> tools;
     for (auto* r : {&g.washTool_initial, &g.soapTool, &g.washTool, &g.spunchTool, &g.brushTool, &g.blore_Tool,
@@ -166,9 +182,11 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
     GameObject* toolObj = tool.gameObject();
     GameObject* tip = tool.raycastPoint.get();
     const Vec2 screen = cam.screenSize();
+    GameController* g = GameController::instance.get();
+    const float floor = g ? pointerFloor(*g, tool) : bandFloor(tool);
     auto clampToBand = [&](Vec2 p) {
         // Tools ignore the pointer above 0.9 of the screen height and below their working band.
-        return Vec2{std::clamp(p.x, 2.0f, screen.x - 2), std::clamp(p.y, screen.y * bandFloor(tool), screen.y * 0.88f)};
+        return Vec2{std::clamp(p.x, 2.0f, screen.x - 2), std::clamp(p.y, screen.y * floor, screen.y * 0.88f)};
     };
     if (!m_pointerDown || m_dragging != &tool) {
         releasePointer();
@@ -192,7 +210,14 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
                 return (ra % 2 == 0) ? a.x < b.x : a.x > b.x;
             });
         }
-        if (m_path.empty()) {
+        std::vector<Vec2> spots;
+        if (m_path.empty())
+            for (GameObject* r : m_engine.roots()) collectWarmSpots(r, spots);
+        if (m_path.empty() && !spots.empty()) {
+            // Hold the tool on the spot and keep it moving a little, as a person warming it would.
+            const Vec2 c = spots.front();
+            m_path = {c + Vec2{0.12f, 0.05f}, c + Vec2{-0.12f, -0.05f}, c + Vec2{0.1f, -0.06f}, c + Vec2{-0.1f, 0.06f}};
+        } else if (m_path.empty()) {
             // Nothing left to touch: keep wiping until the bar catches up.
             const Vec2 p = toolObj->position().xy();
             m_path = {p + Vec2{0.6f, 0}, p - Vec2{0.6f, 0}};

@@ -14,6 +14,7 @@
 #include "tools/LookAtController.h"
 #include "tools/SmallEffects.h"
 
+#include <algorithm>
 #include <cmath>
 
 Ref<GameController> GameController::instance;
@@ -82,6 +83,18 @@ GameController::GameController() {
     expose("CallBackWindScreenChanging", &GameController::CallBackWindScreenChanging);
     expose("CallBackForSirenChanging", &GameController::CallBackForSirenChanging);
     expose("sub_fun", &GameController::sub_fun);
+    expose("bloreFunctionalityEnd_WashingStartNow", &GameController::bloreFunctionalityEnd_WashingStartNow);
+    expose("zoomTheCarForStickerRemvoveFunctionality", &GameController::zoomTheCarForStickerRemvoveFunctionality);
+    expose("heatGunFuctionalityDone", &GameController::heatGunFuctionalityDone);
+    expose("startBodyFillerFunctionality", &GameController::startBodyFillerFunctionality);
+    expose("stopBodyFillerToolFunctionality_startRaigmarTool", &GameController::stopBodyFillerToolFunctionality_startRaigmarTool);
+    expose("startRaigmarFunctionality", &GameController::startRaigmarFunctionality);
+    expose("stopRaigmarToolFunctionality_startpainting", &GameController::stopRaigmarToolFunctionality_startpainting);
+    expose("stopCarPainting_startPolishingNow", &GameController::stopCarPainting_startPolishingNow);
+    expose("letsPolishTheCarNow", &GameController::letsPolishTheCarNow);
+    expose("polishingToolCompleted_level3Completed", &GameController::polishingToolCompleted_level3Completed);
+    expose("removeTheSticker", &GameController::removeTheSticker);
+    expose("disableTheScrapperTool", &GameController::disableTheScrapperTool);
 }
 
 GameController::~GameController() = default;
@@ -156,7 +169,10 @@ void GameController::onUpdate() {
         if (Level_5) s = 0.2f * dt;
         else if (diffValue != -1.0f) s = dragging_speed * fillerSpeed * dt;
         else s = fillerSpeedWhenDiffNegative * dt;
-        bar->fillAmount = cw::moveTowards(bar->fillAmount, currentFillingAmount, s);
+        const float moved = cw::moveTowards(bar->fillAmount, currentFillingAmount, s);
+        // The heat gun and the scraper also fill the bar from their animations (updatedProgressForHeatGun);
+        // the pull towards the collider target must not drain what they filled.
+        bar->fillAmount = barDrivenByAnimation() ? std::max(bar->fillAmount, moved) : moved;
     }
     const float fill = bar ? bar->fillAmount : 0.0f;
     auto above = [&](float threshold) { return bar && fill > threshold; };
@@ -188,11 +204,12 @@ void GameController::onUpdate() {
         HeatGunTool->SetActiveFalse_ObjsAfterTaskComplete();
         HeatGunTool->hideProgressionbar();
         HeatGunTool->heatGunProcessDone();
-        // The sticker peel belongs to the repair stages; called by name, it logs until they exist.
-        if (Level_4) invoke("removeTheSticker", 0);
+        if (Level_4) removeTheSticker();
         if (Level_6) closeTaskPanel(cleaningOptions_2nd);
         invoke("heatGunFuctionalityDone", 1);
-    } else if (toolLive(bodyFillerTool) && above(0.9f)) {
+    } else if (Level_3 && toolLive(bodyFillerTool) && above(0.9f)) {
+        // Only Level 3 has a body filler; Level 6 keeps its scraper in the same field, and the scraper
+        // finishes by its own path, never by this row.
         commonCompletion(1);
         bodyFillerTool->spritesToShowOnCompletion_Fun();
         bodyFillerTool->spritesToHideOnCompletion_Fun();

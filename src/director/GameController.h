@@ -13,6 +13,7 @@
 //   Choices.cpp          customisation choices (rims, windscreen, siren) and the reward callbacks of locked
 //                        options
 //   PaintChoices.cpp     Level 7's paint colours: the colour panels, the colour guns and their swap
+//   RepairStages.cpp     repair stages: heat gun, body filler, sanding, paint, polisher, sticker and scraper
 //   RequiredReferences.cpp  the references each level's scene must provide
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -247,6 +248,23 @@ public:
     void enableWashingItems();
     void enableCollidersForWashing();
     void disbaleTheModParticles();
+    void stopSpunchToolWorking();
+    void zoomInCameraForLeftTyreCleaning();
+    void bloreFunctionalityEnd_WashingStartNow();
+
+    // --- repair ---
+    void zoomTheCarForStickerRemvoveFunctionality();
+    void updatedProgressForHeatGun(const std::string& taskName, float moveTowardsValue, bool isFirstAttempt);
+    void heatGunFuctionalityDone();
+    void startBodyFillerFunctionality();
+    void stopBodyFillerToolFunctionality_startRaigmarTool();
+    void startRaigmarFunctionality();
+    void stopRaigmarToolFunctionality_startpainting();
+    void stopCarPainting_startPolishingNow();
+    void letsPolishTheCarNow();
+    void polishingToolCompleted_level3Completed();
+    void removeTheSticker();
+    void disableTheScrapperTool();
 
     // --- air pump (Levels 5 and 7) ---
     void zoomTheCarToFillAirIntoCar();
@@ -362,5 +380,14 @@ private:
     // `screen`) and answers true; false when the option can be applied now.
     bool choiceWaitsForReward(cw::GameObject* option, const std::string& key, const std::string& screen);
     void unlockChoice(cw::GameObject* option);
+    // The camera zooms: scale and anchored position of `bg_main_object` over 1 s, then `then`. A zoom in
+    // pauses the car's idle animation, the zoom out brings it back.
+    void carIdleFollowsZoom(float scale, cw::TweenHandle scaleTween);
+    void zoomView(cw::Vec3 scale, cw::Vec3 position, std::function<void()> then);
+    void zoomOutView(std::function<void()> then);
+    // A tool's stage arming: its bar, target, step, drag hint and input.
+    void armTool(DragMyTool2D& tool, bool frameUpdate, float step);
+    // The stage that fills the bar through updatedProgressForHeatGun (heat gun, scraper) is live.
+    bool barDrivenByAnimation() const;
     bool toolLive(const Ref<DragMyTool2D>& tool) const;
 };

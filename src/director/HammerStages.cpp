@@ -31,7 +31,7 @@ void GameController::zoomTheView(float scale, Vec3 position, std::function<void(
         if (then) then();
         return;
     }
-    tween::scale(bg_main_object.get(), scale, 1);
+    carIdleFollowsZoom(scale, tween::scale(bg_main_object.get(), scale, 1));
     auto move = tween::anchorPos(bg_main_object.get(), position, 1);
     if (then) move.onComplete(std::move(then));
 }

@@ -155,6 +155,19 @@ std::vector<std::string> GameController::missingReferences() const {
         c.need("draggingTutorial", bool(draggingTutorial));
     }
 
+    if (Level_3) {
+        c.tool("spunchTool", spunchTool, this);
+        c.tool("HeatGunTool", HeatGunTool, this);
+        c.tool("bodyFillerTool", bodyFillerTool, this);
+        c.tool("raigmarTool", raigmarTool, this);
+        c.tool("paintingTool", paintingTool, this);
+        c.tool("polishingTool", polishingTool, this);
+        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
+        c.need("draggingTutorial", bool(draggingTutorial));
+        c.need("HeatGunTool.dentAnim", HeatGunTool && HeatGunTool->dentAnim);
+        c.need("HeatGunTool.hole_bone_1", HeatGunTool && HeatGunTool->hole_bone_1);
+    }
+
     if (Level_1) {
         c.tool("washTool_initial", washTool_initial, this);
         c.tool("soapTool", soapTool, this);

@@ -32,7 +32,7 @@ Routine timerAdOfferAfter(float seconds) {
 // The playfield is the camera of the zooms: its scale and anchored position, over 1 s.
 TweenHandle GameController::zoomPlayfield(Vec3 scale, Vec3 anchored) {
     if (!bg_main_object) return {};
-    tween::scale(bg_main_object.get(), scale, 1);
+    carIdleFollowsZoom(scale.x, tween::scale(bg_main_object.get(), scale, 1));
     return tween::anchorPos(bg_main_object.get(), anchored, 1);
 }
 

@@ -276,3 +276,24 @@ void GameController::washingDone_ramp_down_startRims() {
         }
     }
 }
+
+// 16. Blower done (Level 6): it slides down and away, and the car leaves for its wash.
+void GameController::bloreFunctionalityEnd_WashingStartNow() {
+    isTaskComplete_forUpdate = true;
+    if (!blore_Tool) return;
+    DragMyTool2D& blower = *blore_Tool;
+    blower.enableMaskForWorkingObjects();
+    blower.removeThisToolData();
+    blower.SetActiveFalse_ObjsAfterTaskComplete();
+    Ref<GameController> self(this);
+    slideY(blower, world::kToolAwayY).onComplete([self] {
+        if (!self) return;
+        GameController& g = *self;
+        if (g.blore_Tool) {
+            g.blore_Tool->gameObject()->setActive(false);
+            g.engine().destroy(g.blore_Tool->gameObject());
+            g.blore_Tool.reset();
+        }
+        g.invoke("moveCarOutOfSceneAfterRepairing", 1);
+    });
+}

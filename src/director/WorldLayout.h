@@ -12,4 +12,7 @@ inline constexpr float kToolAwayX = 3.3f;
 // Seconds a tool takes to slide in or out.
 inline constexpr float kToolSlideSeconds = 0.5f;
 
+// Canvas anchored Y of a task panel when shown (its open animation ends there).
+inline constexpr float kTaskPanelY = 560;
+
 } // namespace world

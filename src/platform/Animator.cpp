@@ -134,6 +134,14 @@ float Animator::normalizedTime() const {
     return m_time / s->clip->length;
 }
 
+float Animator::cycleTime() const {
+    const AnimState* s = findState(m_state);
+    if (!s || !s->clip || s->clip->length <= 0) return 0;
+    const float n = m_time / s->clip->length;
+    if (!s->clip->loop) return std::clamp(n, 0.0f, 1.0f);
+    return n - std::floor(n);
+}
+
 void Animator::sample() {
     if (const AnimState* s = findState(m_state)) apply(*s, m_time);
 }

@@ -7,6 +7,8 @@
 //  - A disabled animator freezes: no time passes and its pose stays.
 //  - Float parameters; a state's speed is multiplied by its speed parameter ("speedMultiplier").
 //  - normalizedTime(): the current state's time over its length; the whole part counts completed loops.
+//  - cycleTime(): where the current state is within its cycle, 0..1. A looping clip wraps at each loop;
+//    a non-looping clip reads 1 once it has reached its end and stays there, so "past 0.98" is seen.
 //  - Events call a method by name on the behaviours of the animator's object.
 //  - Game time, or real time with `unscaledTime` (what must play on during an ad break's time scale).
 #include "platform/Component.h"
@@ -74,6 +76,7 @@ public:
     const std::string& currentState() const { return m_state; }
     bool isInState(std::string_view name) const { return m_state == name; }
     float normalizedTime() const;
+    float cycleTime() const;
     // Samples the current state at its present time without advancing (applies the pose).
     void sample();
 

@@ -168,6 +168,7 @@ Level build(Engine& e, const LevelDesc& desc, const std::function<void(Level&)>&
         if (rows.size() <= size_t(row)) rows.resize(size_t(row) + 1);
         if (shown >= 0 && size_t(shown) < rows.size()) rows[size_t(row)] = rows[size_t(shown)];
     }
+    if (desc.carIdles) gc.carIdleAnim = rigs::makeCarIdle(e, L.car);
     for (const auto& [tool, row] : L.m_rows) {
         if (!tool || row < 0 || row >= int(rows.size()) || !rows[size_t(row)].progressionOBJ) {
             logError("level builder: a tool is bound to task row " + std::to_string(row) + " of " +

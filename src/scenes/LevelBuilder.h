@@ -54,6 +54,8 @@ struct LevelDesc {
     // shows again), the pit wall belongs to the bay, and the deck the car rides on is `washing_ramp`, so
     // it is on screen when the ramp lifts the car again.
     bool returnsToTheWashBay = false;
+    // The car idles (a slow breathing of the body) while nothing zooms; the zooms pause it.
+    bool carIdles = false;
     // The intro's plan, told in icons; empty: the task icons, then a sparkle for the shine.
     std::vector<std::string> planIcons;
     // Entries of `tasksFillers` the chain selects past the task rows; they repeat the last row's bar.

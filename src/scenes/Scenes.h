@@ -34,6 +34,10 @@ void buildLevel4(cw::Engine& engine);
 // drive-off to the custom shop and the rims choice.
 void buildLevel2(cw::Engine& engine);
 
+inline constexpr const char* kLevel3 = "ZevOzad_Level3";
+// Level 3: sponge, heat gun on the dent, body filler, sanding, paint, polisher, completion.
+void buildLevel3(cw::Engine& engine);
+
 } // namespace scenes
 
 // Registers every scene built so far, and the game's sounds with the engine's audio. Levels not built yet

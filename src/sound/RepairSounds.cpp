@@ -314,3 +314,53 @@ void renderWindscreenSwap(Track& tr, Rng& rng) {
 }
 
 } // namespace sound
+
+namespace sound {
+
+// Body filler: a soft, wet squelch as the spatula spreads the putty — low-passed smears of noise under
+// slow strokes, with little sticky pops where the putty lets go.
+void renderFillerSquelch(Track& tr, Rng& rng) {
+    const float sr = tr.rateF();
+    const float strokeHz = std::round(4.0f * tr.period()) / tr.period();
+    Svf body, wet;
+    body.setup(520.0f, 1.4f, sr);
+    wet.setup(1400.0f, 2.2f, sr);
+    Wander drag(rng, 5.0f, sr);
+    for (int i = 0; i < tr.size(); ++i) {
+        float t = tr.timeAt(i);
+        float stroke = 0.5f + 0.5f * sinCycles(strokeHz * t);
+        float w = rng.bipolar();
+        float d = 0.7f + 0.3f * drag.tick();
+        tr[i] = stroke * d * (0.8f * body.band(w) + 0.25f * wet.band(w));
+    }
+    // One sticky pop per stroke, where the spatula lifts, a little off the beat.
+    for (float t = 0.6f / strokeHz; t < tr.seconds(); t += 1.0f / strokeHz)
+        addBubble(tr, t + rng.range(-0.02f, 0.02f), rng.range(180.0f, 320.0f), rng.range(0.03f, 0.05f),
+                  rng.range(0.15f, 0.25f), rng.range(1.3f, 1.8f));
+    lowpassTrack(tr, 4000.0f);
+    saturateTrack(tr, 1.2f);
+}
+
+// Scraper: a plastic blade gliding over paint — a mid, slightly rough scrape that swells with each push,
+// and the crinkle of the sticker's edge lifting.
+void renderScraper(Track& tr, Rng& rng) {
+    const float sr = tr.rateF();
+    const float pushHz = std::round(4.0f * tr.period()) / tr.period();
+    Band4 scrape;
+    Svf edge;
+    scrape.setup(1700.0f, 0.9f, sr);
+    edge.setup(4200.0f, 1.5f, sr);
+    Wander rough(rng, 30.0f, sr);
+    for (int i = 0; i < tr.size(); ++i) {
+        float t = tr.timeAt(i);
+        float push = smoothstep(0.0f, 1.0f, 0.5f + 0.5f * sinCycles(pushHz * t));
+        float w = rng.bipolar();
+        float r = 0.75f + 0.25f * rough.tick();
+        tr[i] = (0.25f + 0.75f * push) * r * (0.8f * scrape.process(w) + 0.12f * edge.band(w));
+    }
+    for (float t = poissonGap(rng, 14.0f); t < tr.seconds(); t += poissonGap(rng, 14.0f))
+        addNoiseBurst(tr, rng, t, rng.logRange(2500.0f, 5000.0f), 3.0f, rng.range(0.05f, 0.14f), 0.002f);
+    lowpassTrack(tr, 7000.0f);
+}
+
+} // namespace sound

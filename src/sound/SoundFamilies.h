@@ -52,6 +52,8 @@ void renderTyreChange(Track& tr, Rng& rng);
 void renderSticker(Track& tr, Rng& rng);
 void renderSiren(Track& tr, Rng& rng);
 void renderWindscreenSwap(Track& tr, Rng& rng);
+void renderFillerSquelch(Track& tr, Rng& rng);
+void renderScraper(Track& tr, Rng& rng);
 
 // RewardSounds.cpp
 void renderCoin(Track& tr, Rng& rng);

@@ -78,6 +78,8 @@ const Recipe kRecipes[] = {
     {"toggle", 0.18f, Shape::OneShot, 0.12f, 132, renderToggle},
     {"reward", 1.8f, Shape::OneShot, 0.12f, 133, renderReward},
     {"roller_brush", 2.4f, Shape::Loop, 0.1f, 135, renderRollerBrush},
+    {"filler_squelch", 2.5f, Shape::Loop, 0.1f, 150, renderFillerSquelch},
+    {"scraper", 2.0f, Shape::Loop, 0.1f, 151, renderScraper},
     {"music", kMusicLoopSeconds, Shape::Circular, 0.07f, 134, renderMusicLoop},
     {"water_fan", 3.0f, Shape::Loop, 0.11f, 140, renderWaterFan},
     {"water_turbo", 3.0f, Shape::Loop, 0.13f, 141, renderWaterTurbo},

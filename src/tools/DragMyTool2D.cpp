@@ -25,12 +25,6 @@ Routine timerAdOfferLater() {
     if (dontDestroyCanvas* c = dontDestroyCanvas::get()) c->showLoadingBuffer_InGame_ForTimerAds();
 }
 
-enum NotBuiltBits : unsigned {
-    kRemoveTheSticker = 1u << 0,
-    kDisableTheScrapperTool = 1u << 1,
-    kUpdatedProgressForHeatGun = 1u << 2,
-};
-
 } // namespace
 
 // --- 1. creation and the frame update ----------------------------------------------------------
@@ -178,15 +172,16 @@ void DragMyTool2D::notBuiltYet(unsigned bit, const char* what) {
 }
 
 void DragMyTool2D::directorRemoveTheSticker() {
-    notBuiltYet(kRemoveTheSticker, "GameController::removeTheSticker");
+    if (gameController_OBJ) gameController_OBJ->removeTheSticker();
 }
 
-void DragMyTool2D::directorDisableTheScrapperTool(float) {
-    notBuiltYet(kDisableTheScrapperTool, "GameController::disableTheScrapperTool");
+void DragMyTool2D::directorDisableTheScrapperTool(float afterSeconds) {
+    if (gameController_OBJ) gameController_OBJ->invoke("disableTheScrapperTool", afterSeconds);
 }
 
-void DragMyTool2D::directorUpdatedProgressForHeatGun(const std::string&, float, bool) {
-    notBuiltYet(kUpdatedProgressForHeatGun, "GameController::updatedProgressForHeatGun");
+void DragMyTool2D::directorUpdatedProgressForHeatGun(const std::string& taskName, float moveTowardsValue,
+                                                     bool isFirstAttempt) {
+    if (gameController_OBJ) gameController_OBJ->updatedProgressForHeatGun(taskName, moveTowardsValue, isFirstAttempt);
 }
 
 // --- helpers -----------------------------------------------------------------------------------
@@ -198,5 +193,7 @@ Vec3 DragMyTool2D::pointerWorld(Vec2 screen, float depth) const {
 
 float DragMyTool2D::sampleFraction(Animator& anim) {
     animState = {anim.currentState(), anim.normalizedTime()};
-    return animState.normalizedTime - std::floor(animState.normalizedTime);
+    // The position within the cycle: a one-shot clip (the dent, the sticker) reads 1 at its end
+    // instead of wrapping back to 0, so its completion is never missed.
+    return anim.cycleTime();
 }

@@ -181,4 +181,34 @@ ColliderGrid makeProgressGrid(Engine& e, const Car& car, const std::string& name
     return g;
 }
 
+ColliderGrid makeSpotGrid(Engine& e, const Car& car, const std::string& name, Vec2 centre, Vec2 size,
+                          Vec2 cellSize) {
+    ColliderGrid g;
+    g.group = e.createObject(name, car.body);
+    g.group->setActive(false);
+    const int cols = std::max(1, int(std::round(size.x / cellSize.x)));
+    const int rows = std::max(1, int(std::round(size.y / cellSize.y)));
+    for (int j = rows - 1; j >= 0; --j)
+        for (int i = 0; i < cols; ++i) {
+            const Vec2 c{centre.x + (float(i) - float(cols - 1) / 2) * cellSize.x,
+                         centre.y + (float(j) - float(rows - 1) / 2) * cellSize.y};
+            GameObject* cell = e.createObject("soapCollider_" + std::to_string(g.cells.size()), g.group);
+            cell->setTag("soapColliders");
+            cell->setLocalPosition(Vec3{c, 0});
+            cell->addComponent<BoxCollider2D>()->size = cellSize;
+            g.cells.emplace_back(cell);
+        }
+    return g;
+}
+
+Animator* makeCarIdle(Engine& e, const Car& car) {
+    (void)e;
+    auto* a = car.body->addComponent<Animator>();
+    a->addState({"idle",
+                 kit::clip(2.4f, true, {kit::track("", AnimProperty::ScaleY, {{0, 1}, {1.2f, 1.006f}, {2.4f, 1}})}),
+                 1, "", ""});
+    a->entryState = "idle";
+    return a;
+}
+
 } // namespace rigs

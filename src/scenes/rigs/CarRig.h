@@ -2,6 +2,7 @@
 // The car rig: the level's canvas root, the playfield that the zooms move, the ramp, and the car with its
 // dirt layers, body mask, foam cover, wheels, body collider and progress grids. Every level's car uses one
 // layout (840 x 340 body, wheels at (+-254, -105) from the body pivot), so the zooms frame the same parts.
+#include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/Physics2D.h"
 #include "platform/Sprite.h"
@@ -88,5 +89,13 @@ struct ColliderGrid {
 };
 ColliderGrid makeProgressGrid(cw::Engine& e, const Car& car, const std::string& name, cw::Vec2 reachX,
                               cw::Vec2 cellSize = {90, 60}, float minCoverage = 0.5f);
+
+// A progress grid over one patch of the body (a dent, a sticker): cells of `cellSize` covering the
+// `size` box about `centre` (body-local canvas units), in an inactive group.
+ColliderGrid makeSpotGrid(cw::Engine& e, const Car& car, const std::string& name, cw::Vec2 centre, cw::Vec2 size,
+                          cw::Vec2 cellSize = {60, 50});
+
+// `carIdleAnim`: the parked car breathes (its body rises and settles a touch, as on a running engine).
+cw::Animator* makeCarIdle(cw::Engine& e, const Car& car);
 
 } // namespace rigs

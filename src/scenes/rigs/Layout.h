@@ -23,10 +23,19 @@ inline constexpr int kBody = -6;
 inline constexpr int kGlass = -5;
 inline constexpr int kMud = -4;
 inline constexpr int kDust = -3;
+// The repair layers on the body, over the dust: the dent, the filler, the sanded patch over it (shown
+// inside the sanding tool's stamps), the fresh paint (shown inside the paint stamps), the haze over new
+// paint (hidden by the polisher's stamps) and the gloss the polish leaves.
+inline constexpr int kDent = -2;
+inline constexpr int kFiller = -1;
+inline constexpr int kSanded = 0;
 inline constexpr int kRampBase = 1;  // the pit wall, over the ramp's pistons
+inline constexpr int kPaint = 2;
+inline constexpr int kHaze = 3;
 inline constexpr int kSheen = 4;     // wet trail of the first water gun
 inline constexpr int kFoamStamp = 5; // foam blobs of the soap gun
 inline constexpr int kFoamCover = 6; // the whole-car foam that the soap leaves for the rinse
+inline constexpr int kGloss = 6;     // polish gloss and sparkle (the repair levels have no foam)
 inline constexpr int kWheel = 7;
 inline constexpr int kRim = 8;      // a chosen rim over the wheel's own
 inline constexpr int kWheelMud = 9; // mud caked on a wheel; the tyre brush's stamps hide it

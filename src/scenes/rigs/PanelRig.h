@@ -24,7 +24,7 @@ struct TaskPanel {
     std::vector<progessionItems> rows;
 };
 TaskPanel makeTaskPanel(cw::Engine& e, cw::GameObject* canvas, const std::string& name,
-                        const std::vector<std::string>& icons, float y = 560);
+                        const std::vector<std::string>& icons, float y = world::kTaskPanelY);
 
 // --- intro screen ------------------------------------------------------------------------------
 struct Intro {

@@ -159,4 +159,88 @@ inline const ParticleSystemDef kLevelCompletion = {
     .sizeMax = 84, .angularVelocityMin = -220, .angularVelocityMax = 220, .startColor = Color::rgb(0xffe680),
     .gravity = {0, -900}, .drag = 0.9f, .shape = EmitShape::Circle, .shapeRadius = 60};
 
+// --- repair tools ---------------------------------------------------------------------------------
+
+// Heat gun: a warm shimmer leaving the nozzle (right and a little down), and a glow where it warms the panel.
+inline const ParticleSystemDef kHeatShimmer = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = false, .rateOverTime = 34, .lifetimeMin = 0.25f,
+    .lifetimeMax = 0.45f, .speedMin = 140, .speedMax = 260, .sizeMin = 26, .sizeMax = 52,
+    .startColor = Color(1, 0.62f, 0.25f, 0.45f), .drag = 1.5f, .shape = EmitShape::Cone, .shapeRadius = 6,
+    .coneAngle = 12, .direction = 350, .sizeOverLifetime = Curve::smooth({{0, 0.5f}, {1, 1.8f}})};
+inline const ParticleSystemDef kHeatGlow = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = true, .rateOverTime = 16, .lifetimeMin = 0.4f,
+    .lifetimeMax = 0.7f, .speedMin = 10, .speedMax = 50, .sizeMin = 40, .sizeMax = 80,
+    .startColor = Color(1, 0.78f, 0.4f, 0.35f), .gravity = {0, 90}, .shape = EmitShape::Circle,
+    .shapeRadius = 14, .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 1.4f}})};
+// Body filler: little putty crumbs where the spatula spreads it.
+inline const ParticleSystemDef kFillerCrumbs = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = true, .rateOverTime = 14, .lifetimeMin = 0.3f,
+    .lifetimeMax = 0.5f, .speedMin = 60, .speedMax = 160, .sizeMin = 8, .sizeMax = 14,
+    .startColor = Color::rgb(0xc9cdb4), .gravity = {0, -900}, .shape = EmitShape::Cone, .coneAngle = 60,
+    .direction = 90};
+// Sanding tool: pale dust puffing off the pad and drifting down.
+inline const ParticleSystemDef kSandingDust = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = true, .rateOverTime = 40, .lifetimeMin = 0.6f,
+    .lifetimeMax = 1.1f, .speedMin = 40, .speedMax = 170, .sizeMin = 18, .sizeMax = 44,
+    .startColor = Color(0.88f, 0.86f, 0.78f, 0.6f), .gravity = {0, -120}, .drag = 1.4f,
+    .shape = EmitShape::Circle, .shapeRadius = 30, .sizeOverLifetime = Curve::smooth({{0, 0.5f}, {1, 1.7f}})};
+inline const ParticleSystemDef kSandingGrit = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = true, .rateOverTime = 26, .lifetimeMin = 0.25f,
+    .lifetimeMax = 0.45f, .speedMin = 160, .speedMax = 340, .sizeMin = 6, .sizeMax = 11,
+    .startColor = Color::rgb(0xd8d2bc), .gravity = {0, -1100}, .shape = EmitShape::Cone, .coneAngle = 70,
+    .direction = 90};
+// Paint spray: a fine mist in the car's colour (the level tints it).
+inline ParticleSystemDef paintMist(Color tint) {
+    return {.sprite = "particle_soft", .looping = true, .playOnAwake = false, .rateOverTime = 70,
+            .lifetimeMin = 0.2f, .lifetimeMax = 0.4f, .speedMin = 300, .speedMax = 520, .sizeMin = 16,
+            .sizeMax = 38, .startColor = tint, .drag = 2.2f, .shape = EmitShape::Cone, .shapeRadius = 4,
+            .coneAngle = 14, .direction = 0, .sizeOverLifetime = Curve::smooth({{0, 0.4f}, {1, 2.2f}})};
+}
+inline ParticleSystemDef paintCloud(Color tint) {
+    return {.sprite = "particle_soft", .looping = true, .playOnAwake = true, .rateOverTime = 20,
+            .lifetimeMin = 0.5f, .lifetimeMax = 0.9f, .speedMin = 15, .speedMax = 60, .sizeMin = 50,
+            .sizeMax = 100, .startColor = Color(tint.r, tint.g, tint.b, 0.3f), .shape = EmitShape::Circle,
+            .shapeRadius = 20, .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 1.6f}})};
+}
+// Polisher: sparkles flicking off the spinning pad.
+inline const ParticleSystemDef kPolishSparkle = {
+    .sprite = "particle_sparkle", .looping = true, .playOnAwake = true, .rateOverTime = 16, .lifetimeMin = 0.35f,
+    .lifetimeMax = 0.6f, .speedMin = 40, .speedMax = 140, .sizeMin = 26, .sizeMax = 52,
+    .angularVelocityMin = 90, .angularVelocityMax = 220, .startColor = Color::rgb(0xfffbe0),
+    .shape = EmitShape::Circle, .shapeRadius = 40, .sizeOverLifetime = Curve::smooth({{0, 0}, {0.35f, 1}, {1, 0}}),
+    .alphaOverLifetime = Curve::smooth({{0, 1}, {1, 1}})};
+inline const ParticleSystemDef kPolishHaze = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = true, .rateOverTime = 10, .lifetimeMin = 0.4f,
+    .lifetimeMax = 0.7f, .speedMin = 20, .speedMax = 60, .sizeMin = 40, .sizeMax = 70,
+    .startColor = Color(1, 1, 1, 0.3f), .shape = EmitShape::Circle, .shapeRadius = 30,
+    .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 1.5f}})};
+// Sponge: suds and drips where it wipes.
+inline const ParticleSystemDef kSpongeSuds = {
+    .sprite = "particle_bubble", .looping = true, .playOnAwake = true, .rateOverTime = 18, .lifetimeMin = 0.5f,
+    .lifetimeMax = 0.9f, .speedMin = 30, .speedMax = 110, .sizeMin = 12, .sizeMax = 30, .gravity = {0, -200},
+    .drag = 1.2f, .shape = EmitShape::Circle, .shapeRadius = 40};
+// Scraper: flakes of sticker glue curling off the blade.
+inline const ParticleSystemDef kScraperFlakes = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = false, .rateOverTime = 18, .lifetimeMin = 0.35f,
+    .lifetimeMax = 0.6f, .speedMin = 80, .speedMax = 200, .sizeMin = 8, .sizeMax = 16,
+    .angularVelocityMin = -200, .angularVelocityMax = 200, .startColor = Color::rgb(0xf4f0e6),
+    .gravity = {0, -1000}, .shape = EmitShape::Cone, .coneAngle = 50, .direction = 120};
+// Blower: a gust of air (soft streaks) leaving the nozzle, and dust kicked up where it meets the car.
+inline const ParticleSystemDef kBlowerGust = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = false, .rateOverTime = 50, .lifetimeMin = 0.2f,
+    .lifetimeMax = 0.35f, .speedMin = 700, .speedMax = 1000, .sizeMin = 16, .sizeMax = 34,
+    .startColor = Color(0.92f, 0.97f, 1, 0.4f), .shape = EmitShape::Cone, .shapeRadius = 10, .coneAngle = 9,
+    .direction = 102, .sizeOverLifetime = Curve::smooth({{0, 0.5f}, {1, 2.2f}})};
+inline const ParticleSystemDef kBlowerDust = {
+    .sprite = "particle_soft", .looping = true, .playOnAwake = true, .rateOverTime = 24, .lifetimeMin = 0.4f,
+    .lifetimeMax = 0.7f, .speedMin = 150, .speedMax = 380, .sizeMin = 14, .sizeMax = 36,
+    .startColor = Color(0.8f, 0.76f, 0.62f, 0.5f), .drag = 1.5f, .shape = EmitShape::Cone, .coneAngle = 70,
+    .direction = 90};
+// Leaves blown off the car: small tumbling leaves (the leaf stamps themselves are objects).
+inline const ParticleSystemDef kLeafBits = {
+    .sprite = "leaf_bit", .looping = true, .playOnAwake = true, .rateOverTime = 6, .lifetimeMin = 0.6f,
+    .lifetimeMax = 1, .speedMin = 200, .speedMax = 400, .sizeMin = 20, .sizeMax = 36,
+    .angularVelocityMin = -300, .angularVelocityMax = 300, .gravity = {0, -600}, .shape = EmitShape::Cone,
+    .coneAngle = 40, .direction = 60};
+
 } // namespace rigs::presets

@@ -97,6 +97,50 @@ Prefab brushStamp() {
     };
 }
 
+Prefab maskStamp(const MaskStampDef& def) {
+    return [=](Engine& e, GameObject* parent) {
+        GameObject* s = e.createObject("maskStamp", parent);
+        auto* m = s->addComponent<SpriteMask>();
+        m->sprite = "stamp_water";
+        m->size = {def.size, def.size};
+        m->alphaCutoff = 0.25f;
+        m->customRange = true;
+        m->backOrder = def.backOrder;
+        m->frontOrder = def.frontOrder;
+        if (!def.trail.empty()) {
+            GameObject* t = e.createObject("trail", s);
+            auto* r = t->addComponent<SpriteRenderer>();
+            r->sprite = def.trail;
+            r->size = {def.size * 0.8f, def.size * 0.8f};
+            r->sortingOrder = def.trailOrder;
+            r->color = def.trailColor;
+            Ref<GameObject> ref(t);
+            tween::fade(r, 0, def.trailSeconds).ease(Ease::InQuad).onComplete([ref] {
+                if (ref) ref->engine().destroy(ref.get());
+            });
+        }
+        return s;
+    };
+}
+
+Prefab spriteStamp(const std::string& spriteName, float size, int sortingOrder, Color color, float fadeSeconds) {
+    return [=](Engine& e, GameObject* parent) {
+        GameObject* s = e.createObject("stamp", parent);
+        auto* r = s->addComponent<SpriteRenderer>();
+        r->sprite = spriteName;
+        r->size = {size, size};
+        r->sortingOrder = sortingOrder;
+        r->color = color;
+        if (fadeSeconds > 0) {
+            Ref<GameObject> ref(s);
+            tween::fade(r, 0, fadeSeconds).ease(Ease::InQuad).onComplete([ref] {
+                if (ref) ref->engine().destroy(ref.get());
+            });
+        }
+        return s;
+    };
+}
+
 // --- tools -------------------------------------------------------------------------------------
 
 namespace tools {
@@ -153,6 +197,105 @@ ToolDef tyreBrush() {
     d.splash = presets::kWaterSplash;
     d.puff = presets::kWaterPuff;
     d.stamp = brushStamp();
+    return d;
+}
+
+ToolDef heatGun() {
+    ToolDef d;
+    d.sprite = "tool_heat_gun";
+    d.spriteSize = {400, 260};
+    d.tip = {186, -14};
+    d.startWorld = {world::kToolAwayX, -2.2f};
+    d.soundClip = "heat_gun";
+    d.soundFadeLimit = 0.7f;
+    d.jet = presets::kHeatShimmer;
+    d.splash = presets::kHeatGlow;
+    d.stamp = spriteStamp("particle_soft", 0.55f, order::kHaze, Color(1, 0.55f, 0.2f, 0.4f), 0.9f);
+    return d;
+}
+
+ToolDef bodyFiller() {
+    ToolDef d;
+    d.sprite = "tool_body_filler";
+    d.spriteSize = {300, 340};
+    d.tip = {112, -148};
+    d.startWorld = {3.69f, -2.1f};
+    d.soundClip = "filler_squelch";
+    d.splash = presets::kFillerCrumbs;
+    d.stamp = spriteStamp("stamp_filler", 0.4f, order::kFiller);
+    return d;
+}
+
+ToolDef sander() {
+    ToolDef d;
+    d.sprite = "tool_sander";
+    d.spriteSize = {300, 300};
+    d.tip = {0, -112};
+    d.startWorld = {3.69f, -2.0f};
+    d.soundClip = "sander";
+    d.soundFadeLimit = 0.65f;
+    d.splash = presets::kSandingDust;
+    d.puff = presets::kSandingGrit;
+    d.stamp = maskStamp({.size = 0.5f, .backOrder = order::kSanded, .frontOrder = order::kSanded});
+    return d;
+}
+
+ToolDef paintSpray(Color paint) {
+    ToolDef d;
+    d.sprite = "tool_paint_spray";
+    d.spriteSize = {380, 380};
+    d.tip = {175.5f, 6.8f};
+    d.startWorld = {3.69f, -3.0f};
+    d.soundClip = "spray_paint";
+    d.soundFadeLimit = 0.7f;
+    d.jet = presets::paintMist(Color(paint.r, paint.g, paint.b, 0.55f));
+    d.splash = presets::paintCloud(paint);
+    d.stamp = maskStamp({.size = 0.46f, .backOrder = order::kPaint, .frontOrder = order::kPaint});
+    return d;
+}
+
+ToolDef polisher() {
+    ToolDef d;
+    d.sprite = "tool_polisher";
+    d.spriteSize = {360, 300};
+    d.tip = {-40, -112};
+    d.startWorld = {3.15f, world::kToolWorkY};
+    d.soundClip = "polisher";
+    d.soundFadeLimit = 0.7f;
+    d.splash = presets::kPolishSparkle;
+    d.puff = presets::kPolishHaze;
+    d.stamp = maskStamp({.size = 0.62f,
+                         .backOrder = order::kHaze,
+                         .frontOrder = order::kHaze,
+                         .trail = "particle_sparkle",
+                         .trailColor = Color(1, 1, 0.9f, 0.9f),
+                         .trailOrder = order::kGloss,
+                         .trailSeconds = 0.5f});
+    return d;
+}
+
+ToolDef scraper() {
+    ToolDef d;
+    d.sprite = "tool_scraper";
+    d.spriteSize = {200, 360};
+    d.tip = {0, 170};
+    d.startWorld = {3.3f, 0.2f};
+    d.soundClip = "scraper";
+    d.jet = presets::kScraperFlakes;
+    return d;
+}
+
+ToolDef blower() {
+    ToolDef d;
+    d.sprite = "tool_blower";
+    d.spriteSize = {260, 440};
+    d.tip = {-44, 206};
+    d.startWorld = {world::kToolX, world::kToolAwayY};
+    d.soundClip = "blower";
+    d.soundFadeLimit = 0.7f;
+    d.jet = presets::kBlowerGust;
+    d.splash = presets::kBlowerDust;
+    d.puff = presets::kLeafBits;
     return d;
 }
 

@@ -27,6 +27,22 @@ cw::Prefab foamStamp();
 cw::Prefab spongeStamp();
 // A brush scrub: a soft mask hiding the mud caked on a wheel.
 cw::Prefab brushStamp();
+// A soft sprite-mask stamp `size` world units across acting on the sprites of orders [backOrder,
+// frontOrder] (it hides those shown outside masks and reveals those shown inside). With a `trail` sprite
+// it also leaves that sprite, tinted, fading out over `trailSeconds` at `trailOrder`.
+struct MaskStampDef {
+    float size = 0.5f;
+    int backOrder = 0, frontOrder = 0;
+    std::string trail;
+    cw::Color trailColor = cw::Color::white();
+    int trailOrder = 0;
+    float trailSeconds = 0.8f;
+};
+cw::Prefab maskStamp(const MaskStampDef& def);
+// A plain sprite stamp (a putty blob), `size` world units across, at `sortingOrder`; with
+// `fadeSeconds` > 0 it fades out and goes (a warm glow).
+cw::Prefab spriteStamp(const std::string& sprite, float size, int sortingOrder, cw::Color color = cw::Color::white(),
+                       float fadeSeconds = 0);
 
 // --- tools -------------------------------------------------------------------------------------
 
@@ -57,6 +73,14 @@ ToolDef soapGun();
 ToolDef sponge();
 // The tyre brush: scrubs the mud off a wheel in its close-up; it arrives from the right.
 ToolDef tyreBrush();
+// The repair tools. Their stamps act on the car's repair layers (rigs::order).
+ToolDef heatGun();
+ToolDef bodyFiller();
+ToolDef sander();
+ToolDef paintSpray(cw::Color paint);
+ToolDef polisher();
+ToolDef scraper();
+ToolDef blower();
 } // namespace tools
 
 // A drag tool outside the playfield (its world position is what the director and the drag move), with
