@@ -4,6 +4,7 @@
 // polisher wipes).
 #include "app/Autoplay.h"
 #include "director/GameController.h"
+#include "platform/Animator.h"
 #include "platform/SceneManager.h"
 #include "platform/backend/headless/Harness.h"
 #include "scenes/Scenes.h"
@@ -223,4 +224,90 @@ TEST(Level3Chain, StagesInOrderOnTheirRowsWithTheirDelays) {
     EXPECT_LT(haze->color.a, 0.01f) << "the polish wiped the haze";
     EXPECT_FALSE(g->HeatGunTool || g->bodyFillerTool || g->raigmarTool || g->paintingTool ||
                  g->polishingTool);
+}
+
+// --- Level 6: the ramp-down branch and the scraper ------------------------------------------------
+
+TEST_F(RepairFixture, Level6RampDownLeadsToTheStickerHeatGunNotTheCompletion) {
+    Engine& e = h.engine();
+    g->Level_6 = true;
+    GameObject* ramp = e.createRect("CarRamp");
+    g->CarRamp = ramp;
+    DragMyTool2D* gun = makeTool("heat");
+    gun->gameObject()->setActive(false);
+    gun->gameObject()->setPosition({3.3f, -2.2f, 0});
+    g->HeatGunTool = gun;
+    g->washingDone_ramp_down_startRims();
+    EXPECT_FALSE(g->isInvoking("showLevelCompletedPanel"));
+    h.advance(2.55f); // the ramp is down
+    EXPECT_NEAR(ramp->anchoredPosition().y, -100, 1e-3f);
+    EXPECT_TRUE(g->isInvoking("zoomTheCarForStickerRemvoveFunctionality"));
+    h.advance(0.35f + 1.0f + 0.25f + 0.55f); // the delay, the zoom, the gun's wait and slide
+    EXPECT_TRUE(gun->gameObject()->activeSelf());
+    EXPECT_NEAR(gun->gameObject()->position().x, 0, 1e-3f);
+    EXPECT_TRUE(gun->isToolWorkingStart);
+    EXPECT_EQ(g->generalProgressFiller, g->tasksFillers[4]);
+    EXPECT_TRUE(g->isTaskComplete_forUpdate) << "the sticker's animation fills the bar, not the frame update";
+    EXPECT_FLOAT_EQ(g->diffValue, -1);
+}
+
+TEST_F(RepairFixture, Level6ScraperPeelsTheStickerAlongItsAnimationThenOpensTheStickers) {
+    Engine& e = h.engine();
+    g->Level_6 = true;
+    GameObject* canvas = e.createRect("canvasObj");
+    GameObject* sticker = e.createRect("sticker", canvas);
+    g->stickerToRemove = sticker;
+    g->canvasObj = canvas;
+    GameObject* panel = e.createRect("stickerPanel");
+    panel->setActive(false);
+    g->stickerPanel = panel;
+    progessionItems row;
+    row.progressionOBJ = e.createRect("stickerRow");
+    row.progressionOBJ->setActive(false);
+    g->myLevelProgression.assign(7, progessionItems{});
+    g->myLevelProgression[6] = row;
+
+    DragMyTool2D* scraper = makeTool("scrapper_tool");
+    auto clip = std::make_shared<AnimClip>();
+    clip->length = 1;
+    clip->tracks.push_back({"", AnimProperty::EulerZ, Curve::linear({{0, 0}, {1, 20}})});
+    auto* anim = scraper->gameObject()->addComponent<Animator>();
+    anim->addState({"scrape", clip, 1, "speedMultiplier", ""});
+    anim->parameters["speedMultiplier"] = 1;
+    anim->setFloat("speedMultiplier", 1);
+    anim->play("scrape");
+    anim->setEnabled(false);
+    scraper->scrapperAnim = anim;
+    scraper->isFixedPathMovement = true;
+    scraper->isToolWorkingStart = true;
+    g->bodyFillerTool = scraper;
+    bar->fillAmount = 0;
+    g->isTaskComplete_forUpdate = true;
+    const Vec3 startAt = scraper->gameObject()->position();
+
+    h.pointerDownWorld({0, 0});
+    h.advance(0.5f);
+    EXPECT_EQ(scraper->gameObject()->position(), startAt) << "in Level 6 the scraper stays put";
+    EXPECT_GT(bar->fillAmount, 0.3f) << "the animation drives the bar while held";
+    const float held = bar->fillAmount;
+    h.pointerUp(h.engine().input().pointerPosition());
+    h.advance(0.5f);
+    EXPECT_FLOAT_EQ(bar->fillAmount, held) << "released: the animation pauses and the bar holds";
+
+    h.pointerDownWorld({0, 0});
+    ASSERT_TRUE(h.runUntil([&] { return !scraper->isFixedPathMovement; }, 2));
+    EXPECT_GT(scraper->currentTime_animator, 0.8f);
+    h.advance(0.55f);
+    EXPECT_NEAR(bar->fillAmount, 1, 1e-4f) << "\"ignoreAll\" tweens the bar full";
+    EXPECT_LT(sticker->anchoredPosition().y, 0) << "the sticker falls";
+    h.advance(0.5f); // 1 s after the peel the scraper leaves and the view zooms out
+    EXPECT_FALSE(g->bodyFillerTool);
+    h.advance(1.05f);
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(row.progressionOBJ->activeSelf());
+    bool stickerStart = false;
+    for (const auto& ev : AnalyticsManager::history())
+        stickerStart |= ev.data.size() == 3 && ev.data[1] == "sticker_screen" && ev.data[2] == "Start";
+    EXPECT_TRUE(stickerStart);
+    h.pointerUp(h.engine().input().pointerPosition());
 }
