@@ -84,10 +84,12 @@ Dent makeDent(Engine& e, GameObject* body) {
     return d;
 }
 
-// A full-body overlay layer (the repair patches, the haze, the gloss), body-local.
+// An overlay layer of the body (the haze and the gloss cover it all; the repair patches only the spot).
+constexpr Vec2 kWholeBody{840, 340};
+constexpr Vec2 kPatchSprite{240, 140};
 SpriteRenderer* overlay(Engine& e, GameObject* body, const char* name, const char* sprite, int sortingOrder,
-                        float alpha, MaskInteraction mask) {
-    SpriteRenderer* r = kit::sprite(e, body, name, sprite, {0, 0}, {840, 340}, sortingOrder);
+                        float alpha, MaskInteraction mask, Vec2 at = {}, Vec2 size = kWholeBody) {
+    SpriteRenderer* r = kit::sprite(e, body, name, sprite, at, size, sortingOrder);
     r->color.a = alpha;
     r->maskInteraction = mask;
     return r;
@@ -133,8 +135,8 @@ void buildLevel3(Engine& e) {
 
         // The repair layers, back to front over the dent.
         Dent dent = makeDent(e, body);
-        SpriteRenderer* filler =
-            overlay(e, body, "repair_filler", "repair_filler", order::kFiller, 0, MaskInteraction::None);
+        SpriteRenderer* filler = overlay(e, body, "repair_filler", "repair_filler", order::kFiller, 0,
+                                         MaskInteraction::None, kDent, kPatchSprite);
         SpriteRenderer* sanded = overlay(e, body, "repair_sanded", "repair_sanded", order::kSanded, 1,
                                          MaskInteraction::VisibleInside);
         SpriteRenderer* paint = overlay(e, body, "repair_paint", "repair3_paint", order::kPaint, 1,
