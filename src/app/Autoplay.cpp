@@ -40,13 +40,6 @@ void collectWarmSpots(GameObject* o, std::vector<Vec2>& out) {
     for (GameObject* ch : o->children()) collectWarmSpots(ch, out);
 }
 
-// The lowest pointer height, as a fraction of the screen, the bot uses for a level's tools. The repair
-// levels work their close-ups low on the screen, where the tools take the pointer down to the bottom
-// edge; elsewhere the bot keeps clear of the bottom band the water-gun variations panel may claim.
-float pointerFloor(const GameController& g, const DragMyTool2D& tool) {
-    return (g.Level_3 || g.Level_6) ? 0.03f : AutoplayBot::bandFloor(tool);
-}
-
 std::vector<DragMyTool2D*> toolsOf(GameController& g) {
     std::vector<DragMyTool2D*> tools;
     for (auto* r : {&g.washTool_initial, &g.soapTool, &g.washTool, &g.spunchTool, &g.brushTool, &g.blore_Tool,
@@ -183,7 +176,9 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
     GameObject* tip = tool.raycastPoint.get();
     const Vec2 screen = cam.screenSize();
     GameController* g = GameController::instance.get();
-    const float floor = g ? pointerFloor(*g, tool) : bandFloor(tool);
+    // The repair levels work their close-ups low on the screen, where the tools take the pointer down to
+    // the bottom edge.
+    const float floor = (g && (g->Level_3 || g->Level_6)) ? 0.03f : bandFloor(tool);
     auto clampToBand = [&](Vec2 p) {
         // Tools ignore the pointer above 0.9 of the screen height and below their working band.
         return Vec2{std::clamp(p.x, 2.0f, screen.x - 2), std::clamp(p.y, screen.y * floor, screen.y * 0.88f)};

@@ -248,8 +248,6 @@ public:
     void enableWashingItems();
     void enableCollidersForWashing();
     void disbaleTheModParticles();
-    void stopSpunchToolWorking();
-    void zoomInCameraForLeftTyreCleaning();
     void bloreFunctionalityEnd_WashingStartNow();
 
     // --- repair ---

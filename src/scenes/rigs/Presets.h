@@ -214,11 +214,6 @@ inline const ParticleSystemDef kPolishHaze = {
     .lifetimeMax = 0.7f, .speedMin = 20, .speedMax = 60, .sizeMin = 40, .sizeMax = 70,
     .startColor = Color(1, 1, 1, 0.3f), .shape = EmitShape::Circle, .shapeRadius = 30,
     .sizeOverLifetime = Curve::smooth({{0, 0.6f}, {1, 1.5f}})};
-// Sponge: suds and drips where it wipes.
-inline const ParticleSystemDef kSpongeSuds = {
-    .sprite = "particle_bubble", .looping = true, .playOnAwake = true, .rateOverTime = 18, .lifetimeMin = 0.5f,
-    .lifetimeMax = 0.9f, .speedMin = 30, .speedMax = 110, .sizeMin = 12, .sizeMax = 30, .gravity = {0, -200},
-    .drag = 1.2f, .shape = EmitShape::Circle, .shapeRadius = 40};
 // Scraper: flakes of sticker glue curling off the blade.
 inline const ParticleSystemDef kScraperFlakes = {
     .sprite = "particle_soft", .looping = true, .playOnAwake = false, .rateOverTime = 18, .lifetimeMin = 0.35f,
