@@ -138,18 +138,16 @@ void buildLevel3(Engine& e) {
         SpriteRenderer* filler = overlay(e, body, "repair_filler", "repair_filler", order::kFiller, 0,
                                          MaskInteraction::None, kDent, kPatchSprite);
         SpriteRenderer* sanded = overlay(e, body, "repair_sanded", "repair_sanded", order::kSanded, 1,
-                                         MaskInteraction::VisibleInside);
+                                         MaskInteraction::VisibleInside, kDent, kPatchSprite);
         SpriteRenderer* paint = overlay(e, body, "repair_paint", "repair3_paint", order::kPaint, 1,
-                                        MaskInteraction::VisibleInside);
+                                        MaskInteraction::VisibleInside, kDent, kPatchSprite);
         SpriteRenderer* haze =
             overlay(e, body, "car_haze", "car_haze", order::kHaze, 0, MaskInteraction::VisibleOutside);
         SpriteRenderer* gloss =
             overlay(e, body, "car_gloss", "car_gloss", order::kGloss, 0, MaskInteraction::None);
         GameObject* patch = patchCollider(e, body);
 
-        DragMyTool2D* sponge =
-            L.dragTool("spunchTool", "sponge_tool",
-                       rigs::tools::sponge());
+        DragMyTool2D* sponge = L.dragTool("spunchTool", "sponge_tool", rigs::tools::sponge());
         DragMyTool2D* heatGun = L.dragTool("HeatGunTool", "heat_gun", rigs::tools::heatGun());
         DragMyTool2D* fillerTool = L.dragTool("bodyFillerTool", "body_filler", rigs::tools::bodyFiller());
         DragMyTool2D* sander = L.dragTool("raigmarTool", "sanding_tool", rigs::tools::sander());
