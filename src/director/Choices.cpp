@@ -139,6 +139,9 @@ void GameController::registerRewardCallbacks() {
     dontDestroyCanvas::registerRewardCallback("rewardedVideoForSirenChanging", Ref<Behaviour>(this), [] {
         if (GameController::instance) GameController::instance->CallBackForSirenChanging();
     });
+    dontDestroyCanvas::registerRewardCallback("rewardedVideoForStickersChanging", Ref<Behaviour>(this), [] {
+        if (GameController::instance) GameController::instance->CallBackStickerBtn();
+    });
 }
 
 // The reward of a locked rim: unlock it for good, then apply it as an unlocked press.

@@ -14,6 +14,7 @@
 //                        options
 //   PaintChoices.cpp     Level 7's paint colours: the colour panels, the colour guns and their swap
 //   RepairStages.cpp     repair stages: heat gun, body filler, sanding, paint, polisher, sticker and scraper
+//   StickerChoices.cpp   the sticker choice of Levels 4 and 6
 //   RequiredReferences.cpp  the references each level's scene must provide
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -336,6 +337,15 @@ public:
     void CallBackPaintingSpray();
     void callback_for_multiColorSpray();
 
+    // --- choices: stickers (Levels 4 and 6, StickerChoices.cpp) ---
+    void stickerBtnFun(int stickerIndex);
+    void doneBtn_sticker_Fun();   // Level 4
+    void DoneBtn_Stickers_Lvl6(); // Level 6
+    void CallBackStickerBtn();
+    void disableAllStickers();
+    void disableAllStickersBtns();
+    void enableAllStickersBtns();
+
     // Plays a task panel's close state, unless the panel is already closed or closing: a closed panel
     // stays where it is instead of jumping back on screen to slide out again.
     static void closeTaskPanel(const Ref<cw::Animator>& panel);
@@ -387,5 +397,8 @@ private:
     void armTool(DragMyTool2D& tool, bool frameUpdate, float step);
     // The stage that fills the bar through updatedProgressForHeatGun (heat gun, scraper) is live.
     bool barDrivenByAnimation() const;
+    // The sticker choice's task row (7 in Level 4, 6 in Level 6), and the close shared by its done buttons.
+    size_t stickerRow() const;
+    void closeStickerChoice();
     bool toolLive(const Ref<DragMyTool2D>& tool) const;
 };
