@@ -3,6 +3,7 @@
 
 #include "platform/Log.h"
 #include "scenes/SceneKit.h"
+#include "scenes/rigs/Presets.h"
 
 using namespace cw;
 
@@ -94,6 +95,40 @@ GameObject* Level::dragHint(Vec2 from, Vec2 to) {
     GameObject* hint = rigs::makeDragHint(e, canvas, from, to);
     gc->draggingTutorial = hint;
     return hint;
+}
+
+void Level::stickerChoice(const StickerChoiceDesc& d) {
+    Ref<GameController> gcRef(gc);
+    const rigs::ChoicePanel p = rigs::makeChoicePanel(
+        e, canvas, "stickerPanel", d.sprites, d.pictureSize,
+        [gcRef](int i) {
+            if (gcRef) gcRef->stickerBtnFun(i);
+        },
+        [gcRef] {
+            if (!gcRef) return;
+            if (gcRef->Level_6)
+                gcRef->DoneBtn_Stickers_Lvl6();
+            else
+                gcRef->doneBtn_sticker_Fun();
+        });
+    for (int i : d.locked)
+        if (i >= 0 && size_t(i) < p.buttons.size())
+            rigs::lockChoiceOption(e, p.buttons[size_t(i)]->gameObject());
+    gc->stickerPanel = p.panel;
+    gc->stickerBtns = p.buttons;
+    gc->stickers_highliters = p.highlights;
+    gc->doneBtn_stickerPanel = p.doneButton;
+    // The stickers wait on the body at zero scale; the chosen one pops up to full size.
+    gc->stickers.clear();
+    for (size_t i = 0; i < d.sprites.size(); ++i) {
+        SpriteRenderer* r = kit::sprite(e, car.body, "sticker_" + std::to_string(i), d.sprites[i], d.bodySpot,
+                                        d.stickerSize, d.sortingOrder);
+        r->gameObject()->setLocalScale(0.0f);
+        gc->stickers.emplace_back(r->gameObject());
+    }
+    gc->stickerChangeParticles =
+        kit::emitter(e, car.body, "stickerChangeParticles", d.bodySpot, rigs::presets::kRimChange);
+    gc->stickerSound = kit::audio(e.createObject("stickerSound", canvas), "sticker");
 }
 
 Level build(Engine& e, const LevelDesc& desc, const std::function<void(Level&)>& addTools) {

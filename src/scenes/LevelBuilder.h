@@ -19,6 +19,16 @@
 
 namespace level {
 
+// The sticker choice of a level (Levels 4 and 6): see Level::stickerChoice.
+struct StickerChoiceDesc {
+    std::vector<std::string> sprites; // one sticker per option, in option order
+    cw::Vec2 pictureSize{150, 110};   // the option's picture in the panel (canvas units)
+    cw::Vec2 bodySpot;                // where the chosen sticker sits, body-local canvas units
+    cw::Vec2 stickerSize{180, 130};   // its size on the body
+    int sortingOrder = 0;             // over the body's paint
+    std::vector<int> locked;          // options behind a rewarded ad
+};
+
 // A further task panel: its object name, its icons, and the task row each icon's row is (the chain's row
 // numbers need not follow the panels' order).
 struct TaskPanelDesc {
@@ -101,6 +111,10 @@ struct Level {
     void whenPanelsReady(std::function<void(Level&)> fn) { m_panelsReady.push_back(std::move(fn)); }
     // The drag hint: a hand sweeping from `from` to `to` (canvas points), inactive.
     cw::GameObject* dragHint(cw::Vec2 from, cw::Vec2 to);
+    // The sticker choice (Levels 4 and 6): the panel "stickerPanel" with one option per sticker (the
+    // `locked` ones behind a rewarded ad), the stickers on the body waiting at zero scale, their pop
+    // particles and sound, all wired to the director; its done button ends the level.
+    void stickerChoice(const StickerChoiceDesc& desc);
 
     std::vector<std::pair<cw::Ref<DragMyTool2D>, int>> m_rows;
     std::vector<std::function<void(Level&)>> m_panelsReady;
