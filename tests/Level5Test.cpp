@@ -7,9 +7,11 @@
 #include "scenes/Scenes.h"
 #include "shell/AnalyticsManager.h"
 #include "tools/LookAtController.h"
+#include "tools/RollersController.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +85,65 @@ TEST(Level5Chain, RunsInOrderAndTheSecondRinseFillsRowFour) {
     // The tyre is round again and the car level.
     EXPECT_NEAR(gc->pump_bone_1->localScale().x * (1 / 3.5f), 1.0f, 1e-3f);
     EXPECT_TRUE(gc->levelCompletedImage && gc->levelCompletedImage->activeInHierarchy());
+}
+
+// The machines show that they work while pressed: the hoses throb, the rollers shake and the dryer's
+// nozzles rumble, each only while held; and the dryer's task starts once its four nozzles are in place.
+TEST(Level5Machines, AnimateWhilePressedAndTheDryerStartsInPlace) {
+    AnalyticsManager::clearHistory();
+    cw::Harness h;
+    registerScenes(h.engine());
+    ASSERT_TRUE(h.engine().scenes().loadSceneNow(scenes::kLevel5));
+    h.step();
+    GameController* gc = GameController::instance.get();
+    ASSERT_NE(gc, nullptr);
+    LookAtController* water = gc->bottomWaterHozes.get();
+    LookAtController* soap = gc->BottomSoapHozes.get();
+    LookAtController* dryer = gc->DryerAirHozes.get();
+    RollersController* rollers = gc->rollersTool.get();
+    ASSERT_TRUE(water && soap && dryer && rollers);
+    ASSERT_TRUE(water->toolAnim && soap->toolAnim && dryer->dryerAnim && rollers->rollerAnim);
+
+    struct Watch {
+        int held = 0, animatedWhileHeld = 0, animatedWhileIdle = 0;
+        void frame(bool working, bool animating) {
+            held += working;
+            animatedWhileHeld += working && animating;
+            animatedWhileIdle += !working && animating;
+        }
+    } hoses, shake, blow;
+    bool dryerStarted = false, nozzlesInPlaceAtStart = false;
+    AutoplayBot bot(h.engine(), 1);
+    const double end = h.engine().time().time + 900;
+    size_t seen = 0;
+    while (bot.status() == AutoplayBot::Status::Running && h.engine().time().time < end) {
+        bot.beforeFrame();
+        h.step();
+        for (LookAtController* hose : {water, soap})
+            hoses.frame(hose->enabled() && hose->isDragging, hose->toolAnim->enabled());
+        // Once done the rollers leave: their shake is paused with the task's end.
+        shake.frame(rollers->isDragging, rollers->rollerAnim->tween().playing());
+        blow.frame(dryer->isDragging && dryer->isDryer, dryer->dryerAnim->enabled());
+        const auto& hist = AnalyticsManager::history();
+        for (; seen < hist.size(); ++seen)
+            if (hist[seen].data.size() == 3 && hist[seen].data[1] == "dryer_tool" &&
+                hist[seen].data[2] == "Start") {
+                dryerStarted = true;
+                nozzlesInPlaceAtStart =
+                    std::abs(dryer->dryerHoze_left_top->localPosition().x + 1.323f) < 1e-3f &&
+                    std::abs(dryer->dryerHoze_left_bottom->localPosition().x + 1.323f) < 1e-3f &&
+                    std::abs(dryer->dryerHoze_right_top->localPosition().x - 2.779f) < 1e-3f &&
+                    std::abs(dryer->dryerHoze_right_bottom->localPosition().x - 2.779f) < 1e-3f;
+            }
+    }
+    ASSERT_EQ(bot.status(), AutoplayBot::Status::Done) << bot.message();
+    for (const Watch* w : {&hoses, &shake, &blow}) {
+        EXPECT_GT(w->held, 60);
+        EXPECT_EQ(w->animatedWhileHeld, w->held);
+        EXPECT_EQ(w->animatedWhileIdle, 0);
+    }
+    EXPECT_TRUE(dryerStarted);
+    EXPECT_TRUE(nozzlesInPlaceAtStart);
 }
 
 } // namespace

@@ -47,6 +47,9 @@ struct Check {
         if (t->isDryer) {
             need((n + ".dryerHozes").c_str(), t->dryerHoze_left_top && t->dryerHoze_left_bottom &&
                                                   t->dryerHoze_right_top && t->dryerHoze_right_bottom);
+            need((n + ".dryerAnim").c_str(), bool(t->dryerAnim));
+            need((n + ".layerToDry").c_str(), bool(t->layerToDry));
+            need((n + ".waterDropParticles").c_str(), bool(t->waterDropParticles));
             return;
         }
         need((n + ".lookAtObjs_main").c_str(), bool(t->lookAtObjs_main));
@@ -195,6 +198,7 @@ std::vector<std::string> GameController::missingReferences() const {
             c.need("rollersTool.rollersAnim (two rollers)", rollersTool->rollersAnim.size() == 2);
             c.need("rollersTool.progress_filler", bool(rollersTool->progress_filler));
             c.need("rollersTool.progress_tick", bool(rollersTool->progress_tick));
+            c.need("rollersTool.rollerAnim (\"rollersShakingEffect\")", bool(rollersTool->rollerAnim));
         }
         c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
         c.need("myLevelProgression (six rows)", myLevelProgression.size() >= 6);

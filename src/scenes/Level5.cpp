@@ -54,9 +54,11 @@ void buildLevel5(Engine& e) {
         gc.airPump_handleIndi = pump.handleHint;
         gc.airPumpSound = pump.sound;
 
-        // The wet sheen comes with the foam and stays until the dryer has blown it off.
+        // The wet sheen comes with the foam and stays until the dryer has blown it off. It lies on the
+        // paint under the wheels (the wheels come later in the hierarchy at the same order), so where the
+        // tyres rise above their wells no sheen shows on the rubber.
         SpriteRenderer* wet =
-            kit::sprite(e, L.car.body, "car_wet", "car5_wet", {0, 0}, L.look.bodySize, order::kWheel + 1);
+            kit::sprite(e, L.car.body, "car_wet", "car5_wet", {0, 0}, L.look.bodySize, order::kWheel);
         wet->color = Color(1, 1, 1, 0);
 
         // Water hoses: the first pass washes mud and dust off; the second, after the rollers, the foam.

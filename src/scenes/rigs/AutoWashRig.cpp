@@ -2,6 +2,7 @@
 #include "scenes/rigs/AutoWashRig.h"
 
 #include "platform/Math.h"
+#include "platform/tween/TweenAnimation.h"
 #include "scenes/SceneKit.h"
 #include "scenes/rigs/Layout.h"
 #include "scenes/rigs/Presets.h"
@@ -175,6 +176,19 @@ LookAtController* makeHoses(Engine& e, GameObject* tools, GameController* direct
     for (int i : {0, 1, 3, 4, 2})
         c->lookAtObjs_particles.emplace_back(jets[size_t(i)]);
     sprite(e, root, "gantry", "hose_gantry", {0, 0}, {1000, 90}, order::kTool + 1);
+    // Pressed, the nozzles throb with the pressure and the gantry hums on its clamps (the nozzles swell
+    // across only, so the spray points keep their distance).
+    auto* pressed = root->addComponent<Animator>();
+    std::vector<AnimTrack> throb;
+    for (int i = 0; i < 5; ++i)
+        throb.push_back(
+            track("nozzle_" + std::to_string(i), AnimProperty::ScaleX, {{0, 1}, {0.08f, 1.08f}, {0.16f, 1}}));
+    throb.push_back(track("gantry", AnimProperty::LocalY,
+                          {{0, 0}, {0.04f, 1.5f}, {0.08f, 0}, {0.12f, -1.5f}, {0.16f, 0}}));
+    pressed->addState({"spraying", clip(0.16f, true, std::move(throb)), 1, "", ""});
+    pressed->entryState = "spraying";
+    pressed->setEnabled(false);
+    c->toolAnim = pressed;
 
     // The handle lives in world units (its parking place when the task ends is above the screen).
     GameObject* space = e.createObject("handleSpace", root);
@@ -246,6 +260,16 @@ RollersController* makeRollers(Engine& e, GameObject* tools, GameController* dir
         a->entryState = "spin";
         a->setEnabled(false);
         c->rollersAnim.emplace_back(a);
+        // "rollersShakingEffect": the roller trembles on its axle while it scrubs; the controller plays
+        // it on a press and pauses it on release.
+        auto* shake = roller->addComponent<TweenAnimation>();
+        shake->id = "rollersShakingEffect";
+        shake->kind = TweenAnimKind::ShakeRotation;
+        shake->endValue = {0, 0, 2.5f};
+        shake->duration = 0.45f;
+        shake->vibrato = 12;
+        shake->loops = -1;
+        if (!c->rollerAnim) c->rollerAnim = shake;
         GameObject* fx = e.createObject("spray", roller);
         fx->setLocalScale(1 / u);
         c->rollersAnimParticles.emplace_back(emitter(e, fx, "splash", {0, -120}, presets::kWaterSplash));
@@ -289,6 +313,17 @@ LookAtController* makeDryer(Engine& e, GameObject* tools, GameController* direct
         mouth->setLocalScale(1 / kCanvasPerWorld);
         c->lookAtObjs_particles.emplace_back(emitter(e, mouth, "air", {0, 0}, air));
     }
+    // Blowing, the four nozzles rumble (across their mouths only, so the right pair stays mirrored).
+    auto* roar = root->addComponent<Animator>();
+    std::vector<AnimTrack> rumble;
+    for (int i = 0; i < 4; ++i)
+        rumble.push_back(track("dryerHoze_" + std::to_string(i), AnimProperty::ScaleY,
+                               {{0, 1}, {0.05f, i % 2 ? 0.95f : 1.06f}, {0.1f, 1}}));
+    roar->addState({"blowing", clip(0.1f, true, std::move(rumble)), 1, "", ""});
+    roar->entryState = "blowing";
+    roar->setEnabled(false);
+    c->dryerAnim = roar;
+
     GameObject* handle = e.createObject("dryerHandle", root);
     // Parked above the screen: the first drag brings it down into its band.
     handle->setLocalPosition({0.728f, 17.59f, 0});
