@@ -102,7 +102,7 @@ bool AutoplayBot::tapHammer(GameController& g) {
     return true;
 }
 
-// A choice panel: the first option that needs no ad, then its done button once it shows.
+// A choice panel: an option (see pressAnOption), then its done button once it shows.
 bool AutoplayBot::pickChoice(GameObject* panel, const std::vector<Ref<Button>>& options, GameObject* done) {
     if (!panel || !panel->activeInHierarchy()) return false;
     releasePointer();
@@ -111,12 +111,11 @@ bool AutoplayBot::pickChoice(GameObject* panel, const std::vector<Ref<Button>>& 
         if (pressButton(done)) m_choiceWaitFrames = 0;
         return true;
     }
+    bool gaveUp = false;
+    if (waitingForLockedPick(gaveUp)) return true;
+    if (gaveUp && m_picked == panel) m_picked = nullptr;
     if (m_picked == panel) return true; // the pick is playing its flourish
-    for (const auto& b : options)
-        if (b && b->interactable && pressButton(b->gameObject())) {
-            m_picked = panel;
-            return true;
-        }
+    if (pressAnOption(options)) m_picked = panel;
     return true;
 }
 
@@ -252,52 +251,58 @@ void AutoplayBot::orderAsCircles(std::vector<Vec2>& points) {
     });
 }
 
-// Picks a rim, then presses done once the new rims are on. With ads on, the level's one locked choice
-// is a locked rim, unlocked by watching its rewarded ad to the end (playAds); when no ad comes of the
-// press, the bot settles for a free rim.
+// Picks a rim (see pressAnOption), then presses done once the new rims are on.
 bool AutoplayBot::playRimsChoice(GameController& g) {
     if (&g != m_rimsDirector) {
         m_rimsDirector = &g;
         m_rimPicked = false;
-        m_rimAskFrames = -1;
+        m_lockAskFrames = -1;
     }
     if (!g.rimsPanel || !g.rimsPanel->activeInHierarchy()) return false;
     if (g.rimsDoneBtn && g.rimsDoneBtn->activeInHierarchy()) return pressButton(g.rimsDoneBtn.get());
-    auto locked = [](const GameObject* o) {
-        const auto* lock = o ? o->getComponent<rewardedVideoItem>() : nullptr;
-        return lock && lock->isItemLocked;
-    };
-    auto lockOf = [&](const Ref<Button>& b) { return locked(b->gameObject()); };
-    if (m_rimAskFrames >= 0) {
-        // A locked rim was pressed: its ad is up or on its way (the reward unlocks and applies the rim),
-        // or it never came.
-        if (!locked(m_rimAsked.get())) {
-            m_rimAskFrames = -1; // paid: the rim goes on, the done button follows
-        } else if (++m_rimAskFrames >= kAdWaitFrames) {
-            m_rimAskFrames = -1;
-            m_rimPicked = false;
-        } else {
-            return true;
-        }
-    }
+    bool gaveUp = false;
+    if (waitingForLockedPick(gaveUp)) return true;
+    if (gaveUp) m_rimPicked = false;
     if (m_rimPicked) return false;
-    if (wantsLockedChoice())
-        for (auto& b : g.rimsBtns)
-            if (b && b->interactable && lockOf(b) && takeLockedChoice(b->gameObject())) {
-                m_rimPicked = true;
-                m_rimAskFrames = 0;
-                m_rimAsked = b->gameObject();
-                return true;
-            }
-    for (auto& b : g.rimsBtns) {
-        if (!b || lockOf(b)) continue;
-        if (pressButton(b->gameObject())) {
-            m_rimPicked = true;
-            return true;
-        }
-        return false;
+    if (pressAnOption(g.rimsBtns)) {
+        m_rimPicked = true;
+        return true;
     }
     return false;
+}
+
+// With ads on, the level's one locked choice: the first locked option, unlocked by watching its rewarded
+// ad to the end (playAds; the reward unlocks and applies it). Otherwise, or when no ad comes of that
+// press, the first option that needs no ad.
+bool AutoplayBot::pressAnOption(const std::vector<Ref<Button>>& options) {
+    auto locked = [](const Ref<Button>& b) {
+        return rewardedVideoItem::lockedOn(b->gameObject()) != nullptr;
+    };
+    if (wantsLockedChoice())
+        for (const auto& b : options)
+            if (b && b->interactable && locked(b) && takeLockedChoice(b->gameObject())) {
+                m_lockAskFrames = 0;
+                m_lockAsked = b->gameObject();
+                return true;
+            }
+    for (const auto& b : options)
+        if (b && b->interactable && !locked(b) && pressButton(b->gameObject())) return true;
+    return false;
+}
+
+bool AutoplayBot::waitingForLockedPick(bool& gaveUp) {
+    gaveUp = false;
+    if (m_lockAskFrames < 0) return false;
+    if (!m_lockAsked || !rewardedVideoItem::lockedOn(m_lockAsked.get())) {
+        m_lockAskFrames = -1; // paid (or the option is gone): the pick goes on, its done button follows
+        return false;
+    }
+    if (++m_lockAskFrames >= kAdWaitFrames) {
+        m_lockAskFrames = -1;
+        gaveUp = true;
+        return false;
+    }
+    return true;
 }
 
 std::string AutoplayBot::stageName() const {

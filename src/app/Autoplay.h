@@ -64,6 +64,11 @@ private:
     bool wantsLockedChoice() const;
     // Asks for the rewarded ad behind a choice by pressing `lockedButton`; the choice counts as taken.
     bool takeLockedChoice(cw::GameObject* lockedButton);
+    // Presses one of a choice's options: the level's locked choice when the bot still takes one, else
+    // the first free option. Returns whether it pressed.
+    bool pressAnOption(const std::vector<cw::Ref<cw::Button>>& options);
+    // True while the locked option pressed for its ad waits for it; `gaveUp` when no ad came of it.
+    bool waitingForLockedPick(bool& gaveUp);
 
     // The two-dimensional wash level (Autoplay2D.cpp): its start screen, its 3D tool and its 2D water
     // gun, until its next button shows. Returns false when the scene is not one of its levels.
@@ -111,9 +116,9 @@ private:
     // Level 7's paint choice: 0 nothing pressed, 1 the multi-colour option pressed, 2 a gun picked.
     int m_paintStep = 0;
     const GameController* m_paintDirector = nullptr;
-    // Frames since a locked rim was pressed (-1: none pending); after kAdWaitFrames with no ad the bot
-    // takes a free rim instead.
-    int m_rimAskFrames = -1;
-    cw::Ref<cw::GameObject> m_rimAsked;
+    // Frames since a locked option was pressed for its ad (-1: none pending); after kAdWaitFrames with
+    // no ad the bot takes a free option instead.
+    int m_lockAskFrames = -1;
+    cw::Ref<cw::GameObject> m_lockAsked;
     static constexpr int kAdWaitFrames = 180;
 };
