@@ -3,16 +3,19 @@
 // ramp-down, the soap starting the second wash, and a task panel that is closed twice.
 #include "app/Autoplay.h"
 #include "director/GameController.h"
+#include "director/rewardedVideoItem.h"
 #include "platform/SceneManager.h"
 #include "platform/backend/headless/Harness.h"
 #include "scenes/Scenes.h"
 #include "shell/AnalyticsManager.h"
 #include "shell/SavedState.h"
+#include "shell/dontDestroyCanvas.h"
 #include "tools/DragMyTool2D.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,53 @@ TEST_F(Level4Scene, FirstWashThenGarageThenHammerThenChoicesInOrder) {
     for (const std::string& ev : levelEvents())
         if (std::find(want.begin(), want.end(), ev) != want.end()) got.push_back(ev);
     EXPECT_EQ(got, want);
+}
+
+// The bot plays the level through: each stage fills its own row, in the chain's order, and the events
+// come in that order too. At the end the car stands clean in the wash bay with its new window, roof light
+// and sticker, the old sticker gone.
+TEST_F(Level4Scene, TheWholeChainRunsInOrderOnItsRows) {
+    std::vector<const cw::Image*> bars;
+    ASSERT_TRUE(playUntil(
+        [&] {
+            const cw::Image* bar = gc->generalProgressFiller.get();
+            if (bar && (bars.empty() || bars.back() != bar)) bars.push_back(bar);
+            return gc->levelCompletedImage->activeInHierarchy();
+        },
+        240));
+    std::vector<const cw::Image*> want;
+    for (int row : {8, 0, 1, 2, 3, 5, 6})
+        want.push_back(gc->tasksFillers[size_t(row)].get());
+    EXPECT_EQ(bars, want);
+
+    const std::vector<std::string> chain = {
+        "water_gun/Start",        "water_gun/Complete",       "hammer_tool/Start",
+        "hammer_tool/Complete",   "window_screen/Start",      "window_screen/Complete",
+        "siren_screen/Start",     "siren_screen/Complete",    "heat_gun/Start",
+        "heat_gun/Complete",      "soap_tool/Start",          "soap_tool/Complete",
+        "water_gun_final/Start",  "water_gun_final/Complete", "sticker_screen/Start",
+        "sticker_screen/Complete"};
+    std::vector<std::string> got;
+    for (const std::string& ev : levelEvents())
+        if (std::find(chain.begin(), chain.end(), ev) != chain.end()) got.push_back(ev);
+    EXPECT_EQ(got, chain);
+
+    for (int row : {0, 1, 2, 3, 5, 6, 7})
+        EXPECT_TRUE(gc->myLevelProgression[size_t(row)].progressionTick->activeSelf()) << row;
+    EXPECT_TRUE(gc->washing_bg->activeInHierarchy()) << "back in the wash bay";
+    EXPECT_TRUE(gc->washing_ramp->activeInHierarchy()) << "on its ramp";
+    EXPECT_FALSE(gc->stickerToRemove->activeInHierarchy()) << "the old sticker is gone";
+    EXPECT_FLOAT_EQ(gc->changedWindScreen->fillAmount, 1);
+    int lights = 0, stickersOn = 0;
+    for (const auto& s : gc->sirens)
+        if (s->activeInHierarchy() && s->localScale().x > 0.99f) {
+            ++lights;
+            EXPECT_TRUE(s->getComponent<cw::Animator>()->enabled()) << "the roof light flashes";
+        }
+    for (const auto& s : gc->stickers)
+        if (s->localScale().x > 0.99f) ++stickersOn;
+    EXPECT_EQ(lights, 1);
+    EXPECT_EQ(stickersOn, 1);
 }
 
 TEST_F(Level4Scene, HammerBlowsCrackAndBreakGlassAndKnockOnTheRest) {
@@ -266,6 +316,72 @@ TEST_F(Level4Scene, TheCarComesBackToTheWholeWashBay) {
     EXPECT_LT(gc->carRimsBG->gameObject()->siblingIndex(), gc->washing_bg->siblingIndex())
         << "the bay covers the garage";
     EXPECT_FALSE(gc->stickerToRemove->activeInHierarchy());
+}
+
+// A locked windscreen, roof light or sticker waits for its rewarded ad: the press only asks for it; the
+// reward unlocks the option for good and applies it; the unlock outlives the scene.
+TEST_F(Level4Scene, LockedChoicesWaitForTheirAdThenApplyAndStayUnlocked) {
+    dontDestroyCanvas* canvas = nullptr;
+    {
+        cw::Engine::Batch batch(h.engine());
+        canvas = h.engine().createObject("dontDestroyCanvas")->addComponent<dontDestroyCanvas>();
+        canvas->IsDebugMode = true; // loads no level
+    }
+    for (cw::GameObject* panel : {gc->rimsPanel.get(), gc->sirenPanel.get(), gc->stickerPanel.get()})
+        panel->setActive(true);
+    h.step();
+    struct Case {
+        const char* screen;
+        const char* key;
+        std::function<void()> press;
+        cw::GameObject* option;
+        std::function<bool()> applied;
+    };
+    const std::vector<Case> cases = {
+        {"window_screen", "rewardedVideoForWindScreenChanging", [&] { gc->windScreenChangingParticles(2); },
+         gc->windScreenBtns[2]->gameObject(),
+         [&] {
+             return gc->changedWindScreen->sprite == "windscreen_l4_smoke" &&
+                    gc->changedWindScreen->fillAmount == 1;
+         }},
+        {"siren_screen", "rewardedVideoForSirenChanging", [&] { gc->sirenChangingFun(2); },
+         gc->sirensBtns[2]->gameObject(),
+         [&] { return gc->sirens[2]->activeSelf() && gc->sirens[2]->localScale().x > 0.99f; }},
+        {"sticker_screen", "rewardedVideoForStickersChanging", [&] { gc->stickerBtnFun(3); },
+         gc->stickerBtns[3]->gameObject(), [&] { return gc->stickers[3]->localScale().x > 0.99f; }},
+    };
+    dontDestroyCanvas::rewardedString.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const std::string name = c.option->name();
+        auto* lock = c.option->getComponent<rewardedVideoItem>();
+        ASSERT_NE(lock, nullptr);
+        ASSERT_TRUE(lock->isItemLocked);
+        c.press();
+        EXPECT_EQ(dontDestroyCanvas::rewardedString, c.key);
+        EXPECT_EQ(AnalyticsManager::history().back().data,
+                  (std::vector<std::string>{"LEVEL_1", c.screen, name + "_rewardedVideo"}));
+        h.advance(1.2f);
+        EXPECT_FALSE(c.applied()) << "nothing changes until the ad pays";
+        canvas->callBack_rewardedVideo();
+        h.advance(1.2f);
+        EXPECT_TRUE(c.applied());
+        EXPECT_FALSE(lock->isItemLocked);
+        EXPECT_EQ(h.engine().prefs().getInt(name + "_unlocked"), 1);
+    }
+
+    // The next time the level is played, those options are free and the others still locked.
+    ASSERT_TRUE(h.engine().scenes().loadSceneNow(scenes::kLevel4));
+    h.step();
+    gc = GameController::instance.get();
+    for (cw::GameObject* panel : {gc->rimsPanel.get(), gc->sirenPanel.get(), gc->stickerPanel.get()})
+        panel->setActive(true);
+    h.step();
+    EXPECT_FALSE(gc->windScreenBtns[2]->gameObject()->getComponent<rewardedVideoItem>()->isItemLocked);
+    EXPECT_TRUE(gc->windScreenBtns[3]->gameObject()->getComponent<rewardedVideoItem>()->isItemLocked);
+    EXPECT_FALSE(gc->sirensBtns[2]->gameObject()->getComponent<rewardedVideoItem>()->isItemLocked);
+    EXPECT_FALSE(gc->stickerBtns[3]->gameObject()->getComponent<rewardedVideoItem>()->isItemLocked);
+    EXPECT_TRUE(gc->stickerBtns[2]->gameObject()->getComponent<rewardedVideoItem>()->isItemLocked);
 }
 
 TEST_F(Level4Scene, AClosedTaskPanelStaysClosed) {

@@ -180,6 +180,48 @@ std::vector<std::string> GameController::missingReferences() const {
         c.need("draggingTutorial", bool(draggingTutorial));
     }
 
+    if (Level_4) {
+        c.tool("washTool_initial", washTool_initial, this);
+        c.tool("Hammer_Tool", Hammer_Tool, this);
+        c.tool("HeatGunTool", HeatGunTool, this);
+        c.tool("soapTool", soapTool, this);
+        c.tool("washTool", washTool, this);
+        c.need("hydrolicRampSound", bool(hydrolicRampSound));
+        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
+        c.need("cleaningOptions_3rd", bool(cleaningOptions_3rd));
+        c.need("myLevelProgression (rows 0 .. 7)", myLevelProgression.size() >= 8);
+        c.need("carRimsBG", bool(carRimsBG));
+        c.need("washing_bg", bool(washing_bg));
+        c.need("washing_ramp", bool(washing_ramp));
+        c.need("rampOBJ", bool(rampOBJ));
+        c.need("draggingTutorial", bool(draggingTutorial));
+        if (Hammer_Tool) {
+            c.need("Hammer_Tool.indicator_textAnim", bool(Hammer_Tool->indicator_textAnim));
+            c.need("Hammer_Tool.toolIndicator", bool(Hammer_Tool->toolIndicator));
+            c.need("Hammer_Tool.crackPrefab", bool(Hammer_Tool->crackPrefab));
+        }
+        c.need("hammerFirstBreakPiece", bool(hammerFirstBreakPiece));
+        if (HeatGunTool) c.need("HeatGunTool.stickerAnimator", bool(HeatGunTool->stickerAnimator));
+        c.need("stickerToRemove", bool(stickerToRemove));
+        c.need("rimsPanel", bool(rimsPanel));
+        c.need("windScreenBtns", !windScreenBtns.empty());
+        c.need("windScreenBtns_highliters (one per windscreen button)",
+               windScreenBtns_highliters.size() == windScreenBtns.size());
+        c.need("windScreenSprites (one per windscreen button)", windScreenSprites.size() == windScreenBtns.size());
+        c.need("changedWindScreen", bool(changedWindScreen));
+        c.need("doneBtn_windowScreen", bool(doneBtn_windowScreen));
+        c.need("sirenPanel", bool(sirenPanel));
+        c.need("sirensBtns", !sirensBtns.empty());
+        c.need("sirens (one per siren button)", sirens.size() == sirensBtns.size());
+        c.need("sirens_highliters (one per siren button)", sirens_highliters.size() == sirensBtns.size());
+        c.need("doneBtn_siren", bool(doneBtn_siren));
+        c.need("stickerPanel", bool(stickerPanel));
+        c.need("stickerBtns", !stickerBtns.empty());
+        c.need("stickers (one per sticker button)", stickers.size() == stickerBtns.size());
+        c.need("stickers_highliters (one per sticker button)", stickers_highliters.size() == stickerBtns.size());
+        c.need("doneBtn_stickerPanel", bool(doneBtn_stickerPanel));
+    }
+
     if (Level_5) {
         c.need("AirPumpTool", bool(AirPumpTool));
         c.need("airPumpPipe", bool(airPumpPipe));

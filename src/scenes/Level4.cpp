@@ -406,6 +406,31 @@ void buildLevel4(Engine& e) {
             kit::emitter(e, body, "stickerChangeParticles", kStickerSpot, rigs::presets::kRimChange);
         gc.stickerChangeParticles->gameObject()->setLocalScale(0.5f);
         gc.stickerSound = kit::audio(e.createObject("stickerSound", body), "sticker");
+
+        // --- the heat gun: held over the old sticker until it lets go ---
+        DragMyTool2D* heatGun = L.dragTool("HeatGunTool", "heat_gun", rigs::tools::heatGun());
+        heatGun->collidersOBJ = {old.collider};
+        heatGun->objectToActiveTrue = {old.collider};
+        heatGun->Objects_to_SetActiveFalse = {old.collider};
+        heatGun->stickerAnimator = old.peel;
+        L.bindRow(*heatGun, 3);
+        gc.HeatGunTool = heatGun;
+
+        const rigs::ChoicePanel picks = rigs::makeChoicePanel(
+            e, L.canvas, "stickerPanel", kStickers, {180, 97},
+            [gcRef](int i) {
+                if (gcRef) gcRef->stickerBtnFun(i);
+            },
+            [gcRef] {
+                if (gcRef) gcRef->doneBtn_sticker_Fun();
+            });
+        // The chequered band and the lightning bolt open after a rewarded ad.
+        rigs::lockChoiceOption(e, picks.buttons[2]->gameObject());
+        rigs::lockChoiceOption(e, picks.buttons[3]->gameObject());
+        gc.stickerPanel = picks.panel;
+        gc.stickerBtns = picks.buttons;
+        gc.stickers_highliters = picks.highlights;
+        gc.doneBtn_stickerPanel = picks.doneButton;
     });
 }
 
