@@ -267,6 +267,10 @@ void buildLevel4(Engine& e) {
         gc.waterTools = {firstGun, rinse};
         gc.collidersForCompletion = {rinseCells.group};
         gc.water_mud_particles = {L.fx.mudDrops->gameObject()};
+        // The exhaust smokes while the car drives off into the garage, then clears: there it waits with its
+        // engine off.
+        L.fx.smoke->looping = false;
+        L.fx.smoke->duration = 3.5f;
 
         // --- the new window, under the dirt layers: it wipes in from the left when picked ---
         Image* pane = kit::image(e, body, "changedWindScreen", kWindscreens[0], kPaneCentre, kPaneSize,
