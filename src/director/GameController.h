@@ -9,7 +9,7 @@
 //   AirPumpStage.cpp     the air pump of Levels 5 and 7
 //   AutoWashStages.cpp   Level 5's hoses, rollers and dryer
 //   TyreStages.cpp       sponge exit, tyre close-ups, Level 2's soap, the second screen, jet buttons
-//   HammerStages.cpp     Level 4's repair backdrop, the hammer on the windscreen, the view zooms
+//   HammerStages.cpp     Level 4's repair backdrop and the hammer on the windscreen
 //   Choices.cpp          customisation choices (rims, windscreen, siren) and the reward callbacks of locked
 //                        options
 //   PaintChoices.cpp     Level 7's paint colours: the colour panels, the colour guns and their swap
@@ -381,8 +381,6 @@ private:
     void registerPaintRewardCallbacks();
     cw::TweenHandle zoomPlayfield(cw::Vec3 scale, cw::Vec3 anchored);
     void rimFlourish(cw::GameObject* tyreImage, const std::string& sprite, std::function<void()> then);
-    // The view (the playfield's scale and anchored position) moves over 1 s; `then` when it arrives.
-    void zoomTheView(float scale, cw::Vec3 position, std::function<void()> then);
     void armTheHammer();
     // A choice's option locked behind a rewarded ad: asks for the ad (key, locked-press event on
     // `screen`) and answers true; false when the option can be applied now.

@@ -24,18 +24,6 @@ constexpr float kFadeSeconds = 1;
 
 } // namespace
 
-// The camera is the playfield: its scale and anchored position. `then` runs when the move arrives.
-void GameController::zoomTheView(float scale, Vec3 position, std::function<void()> then) {
-    playZoomSound();
-    if (!bg_main_object) {
-        if (then) then();
-        return;
-    }
-    carIdleFollowsZoom(scale, tween::scale(bg_main_object.get(), scale, 1));
-    auto move = tween::anchorPos(bg_main_object.get(), position, 1);
-    if (then) move.onComplete(std::move(then));
-}
-
 void GameController::transitionTheScreenFromWashingToHammerFunctionality() {
     Ref<GameController> self(this);
     auto swapScene = [self] {
@@ -69,7 +57,7 @@ void GameController::transitionTheScreenFromWashingToHammerFunctionality() {
 void GameController::zoomTheCarForHammerFunctionality() {
     if (carIdleAnim) carIdleAnim->setEnabled(false);
     Ref<GameController> self(this);
-    zoomTheView(kHammerZoomScale, kHammerZoomPosition, [self] {
+    zoomView({kHammerZoomScale, kHammerZoomScale, kHammerZoomScale}, kHammerZoomPosition, [self] {
         if (!self) return;
         GameController& g = *self;
         g.diffValue = -1;
@@ -110,7 +98,7 @@ void GameController::HammerFunctionalityDone() {
             g.engine().destroy(g.Hammer_Tool->gameObject());
             g.Hammer_Tool.reset();
         }
-        g.zoomTheView(1, {0, 0, 0}, [self] {
+        g.zoomOutView([self] {
             if (!self) return;
             GameController& g = *self;
             g.diffValue = -1;
