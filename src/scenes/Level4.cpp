@@ -188,19 +188,6 @@ OldSticker makeOldSticker(Engine& e, GameObject* body) {
     return s;
 }
 
-// The stickers to choose from, on the door where the old one was: each waits at scale 0 and pops in when
-// picked.
-std::vector<ObjRef> makeNewStickers(Engine& e, GameObject* body) {
-    std::vector<ObjRef> out;
-    for (const std::string& name : kStickers) {
-        Image* img = kit::image(e, body, "sticker_" + name, name, kStickerSpot, kStickerSize);
-        img->raycastTarget = false;
-        img->gameObject()->setLocalScale(0.0f);
-        out.emplace_back(img->gameObject());
-    }
-    return out;
-}
-
 } // namespace
 
 namespace scenes {
@@ -405,11 +392,6 @@ void buildLevel4(Engine& e) {
         const OldSticker old = makeOldSticker(e, body);
         gc.stickerToRemove = old.sticker;
         gc.zoomPositionForStickerRemoval = kStickerZoomPosition;
-        gc.stickers = makeNewStickers(e, body);
-        gc.stickerChangeParticles =
-            kit::emitter(e, body, "stickerChangeParticles", kStickerSpot, rigs::presets::kRimChange);
-        gc.stickerChangeParticles->gameObject()->setLocalScale(0.5f);
-        gc.stickerSound = kit::audio(e.createObject("stickerSound", body), "sticker");
 
         // --- the heat gun: held over the old sticker until it lets go ---
         DragMyTool2D* heatGun = L.dragTool("HeatGunTool", "heat_gun", rigs::tools::heatGun());
@@ -420,21 +402,15 @@ void buildLevel4(Engine& e) {
         L.bindRow(*heatGun, 3);
         gc.HeatGunTool = heatGun;
 
-        const rigs::ChoicePanel picks = rigs::makeChoicePanel(
-            e, L.canvas, "stickerPanel", kStickers, {180, 97},
-            [gcRef](int i) {
-                if (gcRef) gcRef->stickerBtnFun(i);
-            },
-            [gcRef] {
-                if (gcRef) gcRef->doneBtn_sticker_Fun();
-            });
-        // The chequered band and the lightning bolt open after a rewarded ad.
-        rigs::lockChoiceOption(e, picks.buttons[2]->gameObject());
-        rigs::lockChoiceOption(e, picks.buttons[3]->gameObject());
-        gc.stickerPanel = picks.panel;
-        gc.stickerBtns = picks.buttons;
-        gc.stickers_highliters = picks.highlights;
-        gc.doneBtn_stickerPanel = picks.doneButton;
+        // The new sticker goes where the old one was; the chequered band and the lightning bolt open after
+        // a rewarded ad.
+        level::StickerChoiceDesc picks;
+        picks.sprites = kStickers;
+        picks.pictureSize = {180, 97};
+        picks.bodySpot = kStickerSpot;
+        picks.stickerSize = kStickerSize;
+        picks.locked = {2, 3};
+        L.stickerChoice(picks);
     });
 }
 
