@@ -91,7 +91,8 @@ protected:
         AutoplayBot bot(h.engine(), 1);
         double best = 0;
         int most = -1;
-        for (int frame = 0; bot.status() == AutoplayBot::Status::Running && h.engine().time().time < 600; ++frame) {
+        for (int frame = 0; bot.status() == AutoplayBot::Status::Running && h.engine().time().time < 600;
+             ++frame) {
             bot.beforeFrame();
             h.step();
             const GameController* gc = GameController::instance.get();
@@ -117,13 +118,12 @@ protected:
         const fs::path png = dir_ / "shot.png";
         // The picture is what counts here: the leak checker's tracer stays out of the drawing process (it
         // trips over the software rasteriser's threads at exit).
-        const std::string command = "env -u DISPLAY ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" +
-                                    binary_.string() + "' --data-dir '" +
-                                    (dir_ / ("data-" + std::to_string(counter_++))).string() + "' --screenshot '" +
-                                    png.string() + "' --scene '" + scene + "' --autoplay --at " +
-                                    std::to_string(at) + " --seed " + std::to_string(kSeed) + " --size " +
-                                    std::to_string(kW) + "x" + std::to_string(kH) + " >'" +
-                                    (dir_ / "out.txt").string() + "' 2>&1";
+        const std::string command =
+            "env -u DISPLAY ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" + binary_.string() +
+            "' --data-dir '" + (dir_ / ("data-" + std::to_string(counter_++))).string() + "' --screenshot '" +
+            png.string() + "' --scene '" + scene + "' --autoplay --at " + std::to_string(at) + " --seed " +
+            std::to_string(kSeed) + " --size " + std::to_string(kW) + "x" + std::to_string(kH) + " >'" +
+            (dir_ / "out.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
         int w = 0, h = 0, n = 0;
@@ -178,8 +178,8 @@ TEST_F(LevelShots, EachLevelsBusiestMomentIsDrawnAndUnlikeTheOthers) {
     for (size_t i = 0; i < shots.size(); ++i)
         for (size_t j = i + 1; j < shots.size(); ++j)
             EXPECT_GT(differingShare(shots[i].rgb, shots[j].rgb), 0.05)
-                << shots[i].scene << " at " << shots[i].at << " s and " << shots[j].scene << " at " << shots[j].at
-                << " s look the same";
+                << shots[i].scene << " at " << shots[i].at << " s and " << shots[j].scene << " at "
+                << shots[j].at << " s look the same";
 }
 
 // The comparisons themselves: a flat picture counts as blank, and two pictures apart in one corner only

@@ -188,6 +188,8 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
         m_engine.input().queuePointer(PointerEvent::Kind::Down, m_pointer);
         m_pointerDown = true;
         m_dragging = &tool;
+        // A tool waiting outside the band is taken a little off its centre: it keeps that offset.
+        m_dragGrab = toolObj->position().xy() - cam.screenToWorld(m_pointer);
         m_path.clear();
         return;
     }
@@ -219,7 +221,7 @@ void AutoplayBot::dragTool(DragMyTool2D& tool) {
         m_pathIndex = 0;
     }
     const Vec2 tipOffset = tip ? tip->position().xy() - toolObj->position().xy() : Vec2{};
-    const Vec2 targetWorld = m_path[m_pathIndex] - tipOffset;
+    const Vec2 targetWorld = m_path[m_pathIndex] - tipOffset - m_dragGrab;
     const Vec2 currentWorld = cam.screenToWorld(m_pointer);
     Vec2 d = targetWorld - currentWorld;
     const float len = d.length();

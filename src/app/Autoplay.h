@@ -92,6 +92,7 @@ private:
     std::vector<cw::Vec2> m_path;  // world points the tool tip should visit
     size_t m_pathIndex = 0;
     const DragMyTool2D* m_dragging = nullptr;
+    cw::Vec2 m_dragGrab{}; // the dragged tool's position from the pointer, as pressed
     const void* m_swept = nullptr; // the sweep in progress (a hose, the rollers, the dryer)
     float m_sweepX = 0, m_sweepDir = 1;
     // Stall detection: the game time of the last visible progress.

@@ -262,6 +262,8 @@ public:
     void stopCarPainting_startPolishingNow();
     void letsPolishTheCarNow();
     void polishingToolCompleted_level3Completed();
+    // Level 7, after the polisher: the sponge slides in on row 4 and is armed.
+    void bringTheSpongeAfterPolishing();
     void removeTheSticker();
     void disableTheScrapperTool();
 

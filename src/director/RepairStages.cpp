@@ -305,6 +305,24 @@ void GameController::polishingToolCompleted_level3Completed() {
         g.engine().destroy(polisher.get());
         if (g.polishingTool == polisher.get()) g.polishingTool.reset();
         if (g.Level_3) g.showLevelCompletedPanel();
+        if (g.Level_7) g.bringTheSpongeAfterPolishing();
+    });
+}
+
+// Level 7: the sponge wipes off the compound the polish left; its exit (stopSpunchToolWorking, with the
+// washing stages) brings the paint spray and the colour panel.
+void GameController::bringTheSpongeAfterPolishing() {
+    if (!spunchTool) return;
+    DragMyTool2D& sponge = *spunchTool;
+    sponge.enableMaskForWorkingObjects();
+    selectRow(4);
+    sponge.gameObject()->setActive(true);
+    Ref<GameController> self(this);
+    slideX(sponge, 1.43f).onComplete([self] {
+        if (!self || !self->spunchTool) return;
+        GameController& g = *self;
+        g.armTool(*g.spunchTool, true, stepFor(*g.spunchTool));
+        if (g.carOBJ_polygonCollider) g.carOBJ_polygonCollider->setEnabled(true);
     });
 }
 

@@ -17,6 +17,7 @@ void registerScenes(cw::Engine& engine) {
     engine.scenes().registerScene(scenes::kLevel2D, scenes::buildLevel2D);
     engine.scenes().registerScene(scenes::kLevel2DTyres, scenes::buildLevel2DTyres);
     engine.scenes().registerScene(scenes::kLevel5, scenes::buildLevel5);
+    engine.scenes().registerScene(scenes::kLevel7, scenes::buildLevel7);
     engine.scenes().registerScene(scenes::kLevel2, scenes::buildLevel2);
     engine.scenes().registerScene(scenes::kLevel4, scenes::buildLevel4);
     engine.scenes().registerScene(scenes::kLevel3, scenes::buildLevel3);

@@ -34,6 +34,11 @@ void buildLevel4(cw::Engine& engine);
 // drive-off to the custom shop and the rims choice.
 void buildLevel2(cw::Engine& engine);
 
+inline constexpr const char* kLevel7 = "ZevOzad_Level7";
+// Level 7: first water gun, the tyre brush in both close-ups, the air pump on the flat tyre, the
+// drive-off to the paint shop, polisher, sponge, and the paint spray with the colour choice.
+void buildLevel7(cw::Engine& engine);
+
 inline constexpr const char* kLevel3 = "ZevOzad_Level3";
 // Level 3: sponge, heat gun on the dent, body filler, sanding, paint, polisher, completion.
 void buildLevel3(cw::Engine& engine);
