@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -121,6 +124,104 @@ TEST(SoundBank, KnowsOnlyTheClipsOfItsSourceAndMakesEachOnce) {
     EXPECT_EQ(bank.clip("hum"), nullptr);
 }
 
+// A source whose clips finish only when the test lets them, to see the bank while a worker is busy.
+class GatedSource : public ClipSource {
+public:
+    const std::vector<std::string>& clipNames() const override { return m_names; }
+    bool isLoopable(int) const override { return false; }
+    int frameCount(int index, int) const override { return 100 * (index + 1); }
+    std::vector<float> render(int index, int sampleRate) const override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_started[static_cast<std::size_t>(index)];
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open; });
+        return std::vector<float>(static_cast<std::size_t>(frameCount(index, sampleRate)),
+                                  0.1f * float(index));
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void waitStarted(int index) const {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_started[static_cast<std::size_t>(index)] > 0; });
+    }
+    int started(int index) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_started[static_cast<std::size_t>(index)];
+    }
+
+private:
+    std::vector<std::string> m_names = {"short", "middle", "long"};
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable int m_started[3] = {0, 0, 0};
+    bool m_open = false;
+};
+
+TEST(SoundBank, MakesClipsAheadLongestFirstAndEachOnce) {
+    GatedSource source;
+    SoundBank bank(source, 8000);
+    EXPECT_EQ(bank.aheadOrder(), (std::vector<int>{2, 1, 0}));
+    if (!kSoundBankRendersInBackground) GTEST_SKIP() << "no threads in this build";
+    bank.renderAhead(1);
+    source.waitStarted(2); // the one worker is inside the longest clip
+
+    // A clip nobody started is made by the caller at once, not queued behind the worker.
+    std::thread opener([&] {
+        source.waitStarted(0);
+        source.open();
+    });
+    auto first = bank.clip("short");
+    opener.join();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->samples, std::vector<float>(100, 0.0f));
+
+    // The clip the worker is making is waited for: the whole clip, never a part of it.
+    auto longest = bank.clip("long");
+    ASSERT_NE(longest, nullptr);
+    EXPECT_EQ(longest->samples, std::vector<float>(300, 0.2f));
+    EXPECT_EQ(longest->sampleRate, 8000);
+
+    while (!bank.allReady())
+        std::this_thread::yield();
+    EXPECT_EQ(bank.clip("middle")->samples.size(), 200u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(source.started(i), 1) << i;
+    EXPECT_FALSE(bank.renderNextAhead());
+}
+
+TEST(SoundBank, ClipsMadeAheadOneAtATimeWithoutThreads) {
+    CountingSource source;
+    SoundBank bank(source, 8000);
+    EXPECT_FALSE(bank.allReady());
+    EXPECT_TRUE(bank.renderNextAhead()); // "hum", the longer
+    EXPECT_EQ(source.renders[1], 1);
+    EXPECT_EQ(source.renders[0], 0);
+    auto beep = bank.clip("beep"); // asked for before its turn: made now
+    EXPECT_EQ(source.renders[0], 1);
+    EXPECT_FALSE(bank.renderNextAhead()) << "nothing is left to start";
+    EXPECT_TRUE(bank.allReady());
+    EXPECT_EQ(bank.clip("beep"), beep);
+    EXPECT_EQ(source.renders[0] + source.renders[1], 2);
+}
+
+TEST(SoundBank, DroppingTheSourceWhileWorkersRunIsSafe) {
+    if (!kSoundBankRendersInBackground) GTEST_SKIP() << "no threads in this build";
+    CountingSource source;
+    {
+        SoundBank bank(source, 8000);
+        bank.renderAhead(2);
+        bank.setSource(nullptr); // waits for a clip in the making, starts no other
+        EXPECT_EQ(bank.clip("beep"), nullptr);
+        bank.setSource(&source);
+        bank.renderAhead(2);
+    } // the destructor waits too
+    EXPECT_LE(source.renders[0], 2);
+    EXPECT_LE(source.renders[1], 2);
+}
+
 // ---- the game's sounds -------------------------------------------------------------------------------
 
 TEST(GameSounds, OffersExactlyTheGamesClipNames) {
@@ -221,6 +322,24 @@ TEST(GameSounds, SynthesisIsDeterministicAndWorksAtOtherRates) {
         EXPECT_NEAR(ca->duration(), sharedBank().clipDuration(name), 1e-4f);
         EXPECT_LE(measure(ca->samples).peak, 0.9f);
     }
+}
+
+TEST(GameSounds, ClipsMadeAheadOnWorkersEqualThoseMadeOnDemand) {
+    // The recipes take their own seeds and share no state, so a clip is the same whichever thread makes
+    // it and whatever else is being made beside it.
+    SoundBank ahead(sound::gameClips());
+    ahead.renderAhead(3);
+    const std::vector<std::string>& names = ahead.clipNames();
+    // Ask for them in clip order while the workers go longest first: some are waited for, some made here.
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        auto a = ahead.clip(name), b = sharedBank().clip(name);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->name, name);
+        ASSERT_EQ(a->samples.size(), b->samples.size());
+        EXPECT_EQ(std::memcmp(a->samples.data(), b->samples.data(), a->samples.size() * sizeof(float)), 0);
+    }
+    EXPECT_TRUE(ahead.allReady());
 }
 
 TEST(GameSounds, UnknownNamesGiveNothingAndClipsAreCached) {

@@ -20,7 +20,8 @@ public:
     // Number of frames the clip has at `sampleRate` (at least 1), known without making the clip.
     virtual int frameCount(int index, int sampleRate) const = 0;
     // The clip's mono samples at `sampleRate`, frameCount() of them, within [-0.9, 0.9]; the same samples on
-    // every call. May take a while (the bank calls it once per clip).
+    // every call, whichever thread calls. May take a while (the bank calls it once per clip). Called from
+    // the bank's worker threads, several clips at once: it must not change shared state.
     virtual std::vector<float> render(int index, int sampleRate) const = 0;
 };
 

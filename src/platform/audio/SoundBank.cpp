@@ -1,6 +1,7 @@
 #include "platform/audio/SoundBank.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace cw {
 
@@ -10,9 +11,30 @@ SoundBank::SoundBank(const ClipSource& source, int sampleRate) : SoundBank(sampl
     setSource(&source);
 }
 
+SoundBank::~SoundBank() {
+    stopWorkers();
+}
+
+void SoundBank::stopWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    for (std::thread& t : m_workers)
+        t.join();
+    m_workers.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = false;
+}
+
 void SoundBank::setSource(const ClipSource* source) {
+    stopWorkers();
     m_source = source;
-    m_cache.assign(source ? source->clipNames().size() : 0, nullptr);
+    const std::size_t n = source ? source->clipNames().size() : 0;
+    m_cache.assign(n, nullptr);
+    m_slots.assign(n, Slot::Empty);
+    m_order = aheadOrder();
+    m_next = 0;
 }
 
 const std::vector<std::string>& SoundBank::clipNames() const {
@@ -22,7 +44,7 @@ const std::vector<std::string>& SoundBank::clipNames() const {
 
 int SoundBank::indexOf(std::string_view name) const {
     const std::vector<std::string>& names = clipNames();
-    for (std::size_t i = 0; i < names.size() && i < m_cache.size(); ++i)
+    for (std::size_t i = 0; i < names.size() && i < m_slots.size(); ++i)
         if (names[i] == name) return static_cast<int>(i);
     return -1;
 }
@@ -38,18 +60,81 @@ float SoundBank::clipDuration(std::string_view name) const {
     return static_cast<float>(m_source->frameCount(i, m_sampleRate)) / static_cast<float>(m_sampleRate);
 }
 
+std::vector<int> SoundBank::aheadOrder() const {
+    std::vector<int> order(m_slots.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (!m_source) return order;
+    std::vector<int> frames(order.size());
+    for (int i : order)
+        frames[static_cast<std::size_t>(i)] = m_source->frameCount(i, m_sampleRate);
+    std::stable_sort(order.begin(), order.end(), [&frames](int a, int b) {
+        return frames[static_cast<std::size_t>(a)] > frames[static_cast<std::size_t>(b)];
+    });
+    return order;
+}
+
+int SoundBank::claimNextLocked() {
+    if (m_stopping) return -1;
+    while (m_next < m_order.size()) {
+        const auto i = static_cast<std::size_t>(m_order[m_next++]);
+        if (m_slots[i] == Slot::Empty) {
+            m_slots[i] = Slot::Making;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void SoundBank::make(int i, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    auto c = std::make_shared<AudioClip>();
+    c->name = m_source->clipNames()[static_cast<std::size_t>(i)];
+    c->sampleRate = m_sampleRate;
+    c->samples = m_source->render(i, m_sampleRate);
+    lock.lock();
+    m_cache[static_cast<std::size_t>(i)] = std::move(c);
+    m_slots[static_cast<std::size_t>(i)] = Slot::Ready;
+    m_made.notify_all();
+}
+
 std::shared_ptr<const AudioClip> SoundBank::clip(std::string_view name) {
     const int i = indexOf(name);
     if (i < 0) return nullptr;
-    auto& slot = m_cache[static_cast<std::size_t>(i)];
-    if (!slot) {
-        auto c = std::make_shared<AudioClip>();
-        c->name = std::string(name);
-        c->sampleRate = m_sampleRate;
-        c->samples = m_source->render(i, m_sampleRate);
-        slot = std::move(c);
+    const auto k = static_cast<std::size_t>(i);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_slots[k] == Slot::Empty) {
+        m_slots[k] = Slot::Making;
+        make(i, lock);
     }
-    return slot;
+    m_made.wait(lock, [&] { return m_slots[k] == Slot::Ready; });
+    return m_cache[k];
+}
+
+void SoundBank::renderAhead(int threads) {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    if (!m_source || !m_workers.empty()) return;
+    for (int t = 0; t < std::max(1, threads); ++t)
+        m_workers.emplace_back([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            for (int i = claimNextLocked(); i >= 0; i = claimNextLocked())
+                make(i, lock);
+        });
+#else
+    (void)threads;
+#endif
+}
+
+bool SoundBank::renderNextAhead() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const int i = claimNextLocked();
+    if (i < 0) return false;
+    make(i, lock);
+    return true;
+}
+
+bool SoundBank::allReady() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::all_of(m_slots.begin(), m_slots.end(), [](Slot s) { return s == Slot::Ready; });
 }
 
 } // namespace cw

@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/Log.h"
+#include "platform/audio/SoundBank.h"
 #include "platform/backend/sdl/SdlAudio.h"
 #include "platform/backend/sdl/SdlServices.h"
 
@@ -285,14 +286,19 @@ bool renderScreenshot(Engine& engine, int width, int height, float atSeconds, co
 
 // --- 3. the window ---------------------------------------------------------------------------------
 
+// Two threads: the longest clip (the music) takes one about as long as all the others take the other.
+constexpr int kSoundThreads = 2;
+
 int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()> perFrame) {
     if (!displayAvailable()) {
         logError("no display: use --headless or --screenshot");
         return 1;
     }
-    // The art decodes on worker threads while the window and its context are made.
+    // The art decodes and the sounds are synthesised on worker threads while the window and its context
+    // are made, so that no clip is made on the game thread when a sound first plays.
     auto renderer = std::make_unique<Renderer>();
     renderer->prefetch(options.assetsDir);
+    engine.audio().bank().renderAhead(kSoundThreads);
     std::string error;
     if (!acquireVideo(false, &error)) {
         logError(error);

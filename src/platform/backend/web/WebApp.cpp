@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/Log.h"
+#include "platform/audio/SoundBank.h"
 #include "platform/backend/web/WebAudio.h"
 
 #include <GLES3/gl3.h>
@@ -294,6 +295,10 @@ void frame(void* user) {
     if (!app.firstFrameShown) {
         app.firstFrameShown = true;
         cw_page_first_frame();
+    } else {
+        // No threads here: the clips are synthesised after the first frame, one per frame, the long ones
+        // first, so that a tool's first sound finds its clip made (all are done within the splash).
+        engine.audio().bank().renderNextAhead();
     }
     if (app.hooks.afterFrame) app.hooks.afterFrame();
 }
