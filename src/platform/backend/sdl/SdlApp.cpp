@@ -286,7 +286,7 @@ bool renderScreenshot(Engine& engine, int width, int height, float atSeconds, co
 
 // --- 3. the window ---------------------------------------------------------------------------------
 
-// Two threads: the longest clip (the music) takes one about as long as all the others take the other.
+// Two threads: a game's longest clip can take one about as long as all its others take the other.
 constexpr int kSoundThreads = 2;
 
 int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()> perFrame) {

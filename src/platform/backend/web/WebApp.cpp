@@ -297,7 +297,7 @@ void frame(void* user) {
         cw_page_first_frame();
     } else {
         // No threads here: the clips are synthesised after the first frame, one per frame, the long ones
-        // first, so that a tool's first sound finds its clip made (all are done within the splash).
+        // first, so that a sound played later finds its clip made (a few dozen clips: under a second).
         engine.audio().bank().renderNextAhead();
     }
     if (app.hooks.afterFrame) app.hooks.afterFrame();
