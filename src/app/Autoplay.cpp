@@ -26,7 +26,8 @@ constexpr float kStepWorld = 0.11f; // how far the pointer moves per frame, worl
 
 void collectProgressPieces(GameObject* o, std::vector<Vec2>& out) {
     if (!o->activeInHierarchy()) return;
-    if (o->compareTag("soapColliders"))
+    // The blower's leaves are pieces too: each one knocked off is a step.
+    if (o->compareTag("soapColliders") || o->compareTag("leaves"))
         if (auto* c = o->getComponent<Collider2D>(); c && c->enabled()) out.push_back(o->position().xy());
     for (GameObject* ch : o->children()) collectProgressPieces(ch, out);
 }
@@ -158,6 +159,33 @@ bool AutoplayBot::playLevel4(GameController& g) {
     if (holdHeatGunOnSticker(g)) return true;
     if (pickChoice(g.stickerPanel.get(), g.stickerBtns, g.doneBtn_stickerPanel.get())) return true;
     return false;
+}
+
+bool AutoplayBot::playLevel6(GameController& g) {
+    if (!g.Level_6) return false;
+    if (holdHeatGunOnSticker(g)) return true;
+    if (holdScraper(g)) return true;
+    if (pickChoice(g.stickerPanel.get(), g.stickerBtns, g.doneBtn_stickerPanel.get())) return true;
+    return false;
+}
+
+// Level 6's scraper stays where it is: the player presses on it and holds while its stroke peels the
+// sticker.
+bool AutoplayBot::holdScraper(GameController& g) {
+    DragMyTool2D* scraper = g.bodyFillerTool.get();
+    if (!scraper || !scraper->gameObject()->activeInHierarchy() || !scraper->isToolWorkingStart ||
+        !scraper->isFixedPathMovement || g.restrict2DDragMovement)
+        return false;
+    if (m_pointerDown && m_dragging == scraper) return true;
+    releasePointer();
+    Camera& cam = m_engine.camera();
+    const Vec2 screen = cam.screenSize();
+    const Vec2 at = cam.worldToScreen(scraper->gameObject()->position().xy());
+    m_pointer = {std::clamp(at.x, 2.0f, screen.x - 2), std::clamp(at.y, screen.y * 0.25f, screen.y * 0.85f)};
+    m_engine.input().queuePointer(PointerEvent::Kind::Down, m_pointer);
+    m_pointerDown = true;
+    m_dragging = scraper;
+    return true;
 }
 
 void AutoplayBot::releasePointer() {
@@ -368,6 +396,7 @@ void AutoplayBot::beforeFrame() {
     if (!m_pointerDown && (pressButton(g->washItBtn.get()) || pressButton(g->acceptBtn.get()))) return;
     if (playAutoWash(*g)) return;
     if (playLevel4(*g)) return;
+    if (playLevel6(*g)) return;
     if (playLevel7(*g)) return;
     // A choice on the second screen.
     if (!m_pointerDown && playRimsChoice(*g)) return;

@@ -31,6 +31,9 @@ private:
     bool playShell();
     // Level 4: the hammer's taps on the glass, the windscreen and siren choices.
     bool playLevel4(GameController& g);
+    // Level 6 (Autoplay.cpp): the sticker heat gun, the scraper held on the sticker, the sticker choice.
+    bool playLevel6(GameController& g);
+    bool holdScraper(GameController& g);
     bool tapHammer(GameController& g);
     bool holdHeatGunOnSticker(GameController& g);
     bool pickChoice(cw::GameObject* panel, const std::vector<cw::Ref<cw::Button>>& options, cw::GameObject* done);

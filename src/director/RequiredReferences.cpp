@@ -125,7 +125,7 @@ std::vector<std::string> GameController::missingReferences() const {
     c.need("suspensionEase", bool(suspensionEase));
 
     // The levels that lift the car on the ramp.
-    if (Level_1 || Level_2 || Level_4 || Level_5 || Level_7) {
+    if (Level_1 || Level_2 || Level_4 || Level_5 || Level_6 || Level_7) {
         c.need("CarRamp", bool(CarRamp));
         c.need("hydrolicRamp_downSound", bool(hydrolicRamp_downSound));
         c.need("hydrolicEase_up", bool(hydrolicEase_up));
@@ -169,6 +169,29 @@ std::vector<std::string> GameController::missingReferences() const {
         c.need("draggingTutorial", bool(draggingTutorial));
         c.need("HeatGunTool.dentAnim", HeatGunTool && HeatGunTool->dentAnim);
         c.need("HeatGunTool.hole_bone_1", HeatGunTool && HeatGunTool->hole_bone_1);
+    }
+
+    if (Level_6) {
+        c.tool("blore_Tool", blore_Tool, this);
+        c.tool("washTool_initial", washTool_initial, this);
+        c.tool("soapTool", soapTool, this);
+        c.tool("washTool", washTool, this);
+        c.tool("HeatGunTool", HeatGunTool, this);
+        c.need("bodyFillerTool (the scraper)", bool(bodyFillerTool));
+        c.need("bodyFillerTool.scrapperAnim", bodyFillerTool && bodyFillerTool->scrapperAnim);
+        c.need("HeatGunTool.stickerAnimator", HeatGunTool && HeatGunTool->stickerAnimator);
+        c.need("leavesOBJ_parent", bool(leavesOBJ_parent));
+        c.need("stickerToRemove", bool(stickerToRemove));
+        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
+        c.need("cleaningOptions_3rd", bool(cleaningOptions_3rd));
+        c.need("stickerPanel", bool(stickerPanel));
+        c.need("stickerBtns", !stickerBtns.empty());
+        c.need("stickers (one per sticker button)", stickers.size() == stickerBtns.size());
+        c.need("stickers_highliters (one per sticker button)", stickers_highliters.size() == stickerBtns.size());
+        c.need("doneBtn_stickerPanel", bool(doneBtn_stickerPanel));
+        c.need("myLevelProgression[6] (the sticker row)",
+               myLevelProgression.size() > 6 && myLevelProgression[6].progressionOBJ);
+        c.need("draggingTutorial", bool(draggingTutorial));
     }
 
     if (Level_1) {

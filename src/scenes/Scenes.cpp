@@ -21,6 +21,7 @@ void registerScenes(cw::Engine& engine) {
     engine.scenes().registerScene(scenes::kLevel2, scenes::buildLevel2);
     engine.scenes().registerScene(scenes::kLevel4, scenes::buildLevel4);
     engine.scenes().registerScene(scenes::kLevel3, scenes::buildLevel3);
+    engine.scenes().registerScene(scenes::kLevel6, scenes::buildLevel6);
 }
 
 std::vector<cw::Vec2> liveProgressTargets(const DragMyTool2D& tool) {

@@ -43,6 +43,10 @@ inline constexpr const char* kLevel3 = "ZevOzad_Level3";
 // Level 3: sponge, heat gun on the dent, body filler, sanding, paint, polisher, completion.
 void buildLevel3(cw::Engine& engine);
 
+inline constexpr const char* kLevel6 = "ZevOzad_Level6";
+// Level 6: blower on the leaves, the wash, the sticker heat gun, the scraper and the sticker choice.
+void buildLevel6(cw::Engine& engine);
+
 } // namespace scenes
 
 // Registers every scene built so far, and the game's sounds with the engine's audio. Levels not built yet
