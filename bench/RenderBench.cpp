@@ -7,7 +7,12 @@
 //   DrawListBuild/N     the draw-list build alone for that scene (CPU only, no GL).
 //   Sprites*/N          bunnymark: N moving sprites, ours (scene objects through the engine) against
 //                       SDL's own SDL_Renderer with batching on, on the same GL.
-//   SpritesAt60fps      how many moving sprites each draws within a 60 fps frame.
+//                       SpritesOurs splits our frame: engine step, draw-list build, GL calls, rasteriser.
+//   SpriteFillCost/N    the fill floor (bench/floor/fill_floor.h: the same quads, one texture, no blend),
+//                       the floor with each per-pixel cost a sprite renderer may add, SDL_Renderer and
+//                       ours, interleaved in one run, each as a multiple of the floor.
+//   SpritesAt60fps      how many moving sprites each of ours, SDL_Renderer and the floor draws within a
+//                       60 fps frame, and the goals' ratios (ours / SDL_Renderer, floor / ours).
 //   WindowFrameRate/W   the RenderTest scene with 3000 stamps and a painter in a real W x 16/9 W window
 //                       (needs a display, e.g. Xvfb :99); frames per second without vsync or frame cap.
 #if defined(CW_HAVE_SDL)
@@ -22,12 +27,15 @@
 #include "platform/ui/Ui.h"
 #include "scenes/RenderTest.h"
 
+#include "floor/fill_floor.h"
+
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -39,17 +47,23 @@ using namespace cw;
 
 constexpr int kW = 540, kH = 960; // the default window
 
+// The bunny: a white disc of 32 px with a one-pixel soft edge, transparent in its corners.
+std::vector<uint8_t> bunnyPixels() {
+    std::vector<uint8_t> disc(32 * 32 * 4, 255);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
+            disc[size_t(y * 32 + x) * 4 + 3] = uint8_t(std::clamp(16.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f) * 255);
+        }
+    return disc;
+}
+
 OffscreenRenderer* target() {
     static std::unique_ptr<OffscreenRenderer> t = [] {
         std::string error;
         auto r = OffscreenRenderer::create(kW, kH, &error);
         if (r) {
-            std::vector<uint8_t> disc(32 * 32 * 4, 255);
-            for (int y = 0; y < 32; ++y)
-                for (int x = 0; x < 32; ++x) {
-                    const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
-                    disc[size_t(y * 32 + x) * 4 + 3] = uint8_t(std::clamp(16.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f) * 255);
-                }
+            const std::vector<uint8_t> disc = bunnyPixels();
             r->renderer().sprites().addSprite("bench_bunny", 32, 32, disc.data());
         }
         return r;
@@ -271,13 +285,25 @@ struct OurBunnies {
             objects.push_back(o);
         }
     }
+    // Where one frame's time went (ms): moving the sprites and the engine step, the draw-list build,
+    // the GL calls, and waiting for the rasteriser.
+    double stepMs = 0, buildMs = 0, submitMs = 0, rasterMs = 0;
     void frame(OffscreenRenderer& r) {
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
         moveBunnies(bunnies, 1.0f / 60.0f);
         for (size_t i = 0; i < bunnies.size(); ++i)
             objects[i]->setLocalPosition({bunnies[i].x / 96.0f - 2.8125f, bunnies[i].y / 96.0f - 5.0f, 0});
         h.step();
+        const auto t1 = Clock::now();
         r.render(h.engine());
+        const auto t2 = Clock::now();
         r.finish();
+        const auto t3 = Clock::now();
+        stepMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        buildMs += r.renderer().lastTiming().build;
+        submitMs += r.renderer().lastTiming().submit;
+        rasterMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
     }
 };
 
@@ -296,12 +322,7 @@ struct SdlBunnies {
         window = SDL_CreateWindow("sdl bunnies", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer) return;
-        std::vector<uint8_t> disc(32 * 32 * 4, 255);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) {
-                const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
-                disc[size_t(y * 32 + x) * 4 + 3] = uint8_t(std::clamp(16.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f) * 255);
-            }
+        const std::vector<uint8_t> disc = bunnyPixels();
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, 32, 32);
         SDL_UpdateTexture(texture, nullptr, disc.data(), 32 * 4);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -334,8 +355,14 @@ void BM_SpritesOurs(benchmark::State& state) {
     OurBunnies b(int(state.range(0)));
     r->renderer().options().cacheStamps = true;
     b.frame(*r);
+    b.stepMs = b.buildMs = b.submitMs = b.rasterMs = 0;
     for (auto _ : state) b.frame(*r);
+    const double n = double(state.iterations());
     state.counters["batches"] = r->renderer().stats().batches;
+    state.counters["step_ms"] = b.stepMs / n;
+    state.counters["build_ms"] = b.buildMs / n;
+    state.counters["submit_ms"] = b.submitMs / n;
+    state.counters["raster_ms"] = b.rasterMs / n;
 }
 
 void BM_SpritesSdlRenderer(benchmark::State& state) {
@@ -354,6 +381,102 @@ void BM_SpritesSdlRenderer(benchmark::State& state) {
 
 BENCHMARK(BM_SpritesOurs)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpritesSdlRenderer)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fill floor (bench/floor/fill_floor.h): the same quads through raw GL, with the costs asked for.
+struct FloorBunnies {
+    std::vector<Bunny> bunnies;
+    std::vector<float> centres;
+    std::unique_ptr<cwbench::FillFloor> floor;
+    FloorBunnies(OffscreenRenderer& r, int n, unsigned costs) : bunnies(makeBunnies(n)), centres(bunnies.size() * 2) {
+        r.makeCurrent();
+        const std::vector<uint8_t> disc = bunnyPixels();
+        floor = std::make_unique<cwbench::FillFloor>(kW, kH, disc.data(), 32, costs);
+    }
+    bool ok() const { return floor->ok(); }
+    void frame(OffscreenRenderer& r) {
+        moveBunnies(bunnies, 1.0f / 60.0f);
+        for (size_t i = 0; i < bunnies.size(); ++i) {
+            centres[2 * i] = bunnies[i].x;
+            centres[2 * i + 1] = bunnies[i].y;
+        }
+        r.makeCurrent();
+        floor->frame(centres);
+    }
+};
+
+std::string costsLabel(unsigned costs) {
+    std::string s = "floor";
+    if (costs & cwbench::kNearest) s += "+nearest";
+    if (costs & cwbench::kTrim) s += "+trim";
+    if (costs & cwbench::kTint) s += "+tint";
+    if (costs & cwbench::kWideVertex) s += "+wideVertex";
+    if (costs & cwbench::kMipmaps) s += "+mipmaps";
+    if (costs & cwbench::kBlend) s += "+blend";
+    return s;
+}
+
+// Where a sprite frame's time goes on this rasteriser, N sprites: the fill floor, the floor with each
+// cost a sprite renderer may add (FillCost), SDL_Renderer and ours, one frame of each in turn for
+// several rounds (a shared machine's load then falls on all alike), each the best of its frames in ms
+// and as a multiple of the floor. Ours is split into the engine step, the draw-list build, the GL calls
+// (in the software rasteriser the vertex work and binning) and the wait for the rasteriser's threads
+// (the fragment shaders).
+void BM_SpriteFillCost(benchmark::State& state) {
+    OffscreenRenderer* r = target();
+    if (!r) {
+        state.SkipWithError("no offscreen GL ES 3 context");
+        return;
+    }
+    const int n = int(state.range(0));
+    using namespace cwbench;
+    const unsigned sets[] = {kFloor, kNearest, kTint, kWideVertex, kMipmaps, kBlend, kTrim,
+                             kNearest | kTint | kBlend, kTint | kWideVertex | kMipmaps | kBlend};
+    std::vector<std::unique_ptr<FloorBunnies>> floors;
+    for (unsigned c : sets) floors.push_back(std::make_unique<FloorBunnies>(*r, n, c));
+    SdlBunnies sdl(n);
+    OurBunnies ours(n);
+    const size_t configs = floors.size() + 2;
+    std::vector<double> best(configs, 1e30);
+    double step = 1e30, build = 1e30, submit = 1e30, raster = 1e30;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        for (int round = 0; round < 8; ++round)
+            for (size_t k = 0; k < configs; ++k) {
+                const auto t0 = Clock::now();
+                if (k < floors.size()) {
+                    floors[k]->frame(*r);
+                } else if (k == floors.size()) {
+                    if (sdl.ok()) sdl.frame();
+                } else {
+                    ours.stepMs = ours.buildMs = ours.submitMs = ours.rasterMs = 0;
+                    ours.frame(*r);
+                    if (round > 0) {
+                        step = std::min(step, ours.stepMs);
+                        build = std::min(build, ours.buildMs);
+                        submit = std::min(submit, ours.submitMs);
+                        raster = std::min(raster, ours.rasterMs);
+                    }
+                }
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                if (round > 0) best[k] = std::min(best[k], ms); // the first round warms up
+            }
+    }
+    const double floorMs = best[0];
+    std::printf("sprite fill, %d sprites of 32 px (best frame of 7, ms, x the floor):\n", n);
+    for (size_t k = 0; k < configs; ++k) {
+        const std::string name = k < floors.size() ? costsLabel(sets[k]) : k == floors.size() ? "sdlRenderer" : "ours";
+        std::printf("  %-40s %7.2f  %5.2fx\n", name.c_str(), best[k], best[k] / floorMs);
+        state.counters[name] = best[k];
+    }
+    std::printf("  ours: step %.2f, draw-list build %.2f, GL calls %.2f, rasteriser wait %.2f\n", step, build,
+                submit, raster);
+    state.counters["ours_step"] = step;
+    state.counters["ours_build"] = build;
+    state.counters["ours_gl"] = submit;
+    state.counters["ours_raster"] = raster;
+    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+BENCHMARK(BM_SpriteFillCost)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The largest N whose best of seven frames fits 1/60 s, by doubling then bisection (the best frame, not
 // the median: a shared machine's other work should not decide it, and both renderers are judged alike).
@@ -388,7 +511,7 @@ void BM_SpritesAt60fps(benchmark::State& state) {
         state.SkipWithError("no offscreen GL ES 3 context");
         return;
     }
-    int ours = 0, sdl = 0;
+    int ours = 0, sdl = 0, floor = 0;
     for (auto _ : state) {
         ours = spritesAt60([r](int n) {
             auto b = std::make_shared<OurBunnies>(n);
@@ -398,9 +521,17 @@ void BM_SpritesAt60fps(benchmark::State& state) {
             auto b = std::make_shared<SdlBunnies>(n);
             return [b] { b->frame(); };
         });
+        floor = spritesAt60([r](int n) {
+            auto b = std::make_shared<FloorBunnies>(*r, n, cwbench::kFloor);
+            return [b, r] { b->frame(*r); };
+        });
     }
     state.counters["ours"] = ours;
     state.counters["sdlRenderer"] = sdl;
+    state.counters["floor"] = floor;
+    // The goals: ours / SDL_Renderer >= 1.5, floor / ours <= 1.2.
+    state.counters["ours_per_sdl"] = sdl ? double(ours) / sdl : 0;
+    state.counters["floor_per_ours"] = ours ? double(floor) / ours : 0;
 }
 BENCHMARK(BM_SpritesAt60fps)->Iterations(1)->Unit(benchmark::kMillisecond);
 
