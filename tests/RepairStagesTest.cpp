@@ -4,6 +4,7 @@
 // polisher wipes).
 #include "app/Autoplay.h"
 #include "director/GameController.h"
+#include "director/WorldLayout.h"
 #include "platform/Animator.h"
 #include "platform/SceneManager.h"
 #include "platform/backend/headless/Harness.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,6 +173,8 @@ TEST(Level3Chain, StagesInOrderOnTheirRowsWithTheirDelays) {
     // Which task row each tool's bar is on while it works, and what the car does meanwhile.
     std::map<std::string, int> rowOf;
     bool idleDuringHeatGun = false, idleDuringPolish = false, hazeBeforePolish = false;
+    // The lowest a shown task panel sits while the close-up tools work, and where the second sits at the polish.
+    float lowestPanelInCloseUp = 1e9f, panelAtPolish = 0;
     auto rowIndex = [&] {
         for (size_t i = 0; i < g->tasksFillers.size(); ++i)
             if (g->tasksFillers[i] == g->generalProgressFiller) return int(i);
@@ -188,8 +192,15 @@ TEST(Level3Chain, StagesInOrderOnTheirRowsWithTheirDelays) {
                 rowOf[t->tool_name] = rowIndex();
         if (g->HeatGunTool && g->HeatGunTool->isToolWorkingStart)
             idleDuringHeatGun |= g->carIdleAnim->enabled();
+        for (DragMyTool2D* t : {g->HeatGunTool.get(), g->bodyFillerTool.get(), g->raigmarTool.get()})
+            if (t && t->isToolWorkingStart)
+                for (Animator* panel : {g->cleaningOptions.get(), g->cleaningOptions_2nd.get()})
+                    if (panel && panel->gameObject()->activeInHierarchy())
+                        lowestPanelInCloseUp =
+                            std::min(lowestPanelInCloseUp, panel->gameObject()->anchoredPosition().y);
         if (g->polishingTool && g->polishingTool->isToolWorkingStart) {
             idleDuringPolish = g->carIdleAnim->enabled();
+            panelAtPolish = g->cleaningOptions_2nd->gameObject()->anchoredPosition().y;
             hazeBeforePolish |= haze->color.a > 0.99f;
         }
     }
@@ -221,6 +232,9 @@ TEST(Level3Chain, StagesInOrderOnTheirRowsWithTheirDelays) {
     EXPECT_FALSE(idleDuringHeatGun) << "the zoom pauses the idling car";
     EXPECT_TRUE(idleDuringPolish) << "the zoom out brings the idling back";
     EXPECT_TRUE(hazeBeforePolish) << "the new paint is dull until polished";
+    // The panels rise off the zoomed car for the close-up and settle back for the polish.
+    EXPECT_GE(lowestPanelInCloseUp, world::kTaskPanelY);
+    EXPECT_NEAR(panelAtPolish, world::kTaskPanelY, 0.5f);
     EXPECT_LT(haze->color.a, 0.01f) << "the polish wiped the haze";
     EXPECT_FALSE(g->HeatGunTool || g->bodyFillerTool || g->raigmarTool || g->paintingTool ||
                  g->polishingTool);

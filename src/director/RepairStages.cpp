@@ -264,6 +264,7 @@ void GameController::stopCarPainting_startPolishingNow() {
         showLevelCompletedPanel();
         return;
     }
+    if (cleaningOptions_2nd) tween::anchorPosY(cleaningOptions_2nd->gameObject(), world::kTaskPanelY, 1);
     zoomOutView([self] {
         if (self) self->letsPolishTheCarNow();
     });

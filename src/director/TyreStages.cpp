@@ -89,7 +89,7 @@ void GameController::zoomInCameraForLeftTyreCleaning() {
         for (auto* panel : {cleaningOptions.get(), cleaningOptions_2nd.get()}) {
             if (!panel) continue;
             panel->setEnabled(false);
-            tween::anchorPosY(panel->gameObject(), -16.2f, 1);
+            tween::anchorPosY(panel->gameObject(), world::kTaskPanelRaisedY, 1);
         }
     }
     playZoomSound();

@@ -14,5 +14,8 @@ inline constexpr float kToolSlideSeconds = 0.5f;
 
 // Canvas anchored Y of a task panel when shown (its open animation ends there).
 inline constexpr float kTaskPanelY = 560;
+// In the left-tyre close-up of the repair level the panels rise by 126.7 units to clear the zoomed car, and
+// come back down to their place when the view zooms out for the polisher.
+inline constexpr float kTaskPanelRaisedY = kTaskPanelY + 126.7f;
 
 } // namespace world
