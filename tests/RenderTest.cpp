@@ -9,12 +9,14 @@
 #include "platform/Sprite.h"
 #include "platform/backend/headless/Harness.h"
 #include "platform/backend/sdl/SdlApp.h"
+#include "platform/tween/Tweens.h"
 #include "platform/ui/Ui.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -311,6 +313,113 @@ TEST_F(StampCacheTest, ZoomedParentRebuildsTheCacheAtTheNewDensity) {
     m_pixels = zoomed;
     EXPECT_LT(differing(live), kCacheSlack);
 }
+
+// A settled stamp parent is not walked; whatever changes under it shows in the very next frame, as the
+// same frame drawn live. The change notices are what must tell (no stamp is compared with its object),
+// except for the direct field write, which has no notice and is caught by comparing every stamp.
+struct BakeChange {
+    const char* name;
+    std::function<void(Engine&, GameObject* masks, GameObject* blobs)> change;
+    bool compareAll = false;
+};
+
+void PrintTo(const BakeChange& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StampBakeTest : public StampCacheTest, public ::testing::WithParamInterface<BakeChange> {};
+
+SpriteRenderer* blobAt(GameObject* blobs, int i) { return blobs->child(i)->getComponent<SpriteRenderer>(); }
+
+TEST_P(StampBakeTest, AChangeUnderASettledParentShowsInTheNextFrame) {
+    const BakeChange& c = GetParam();
+    build(200);
+    render(6);
+    ASSERT_EQ(renderer().stats().bakedSubtrees, 2) << "both stamp parents settle and are taken from their record";
+    ASSERT_LT(renderer().stats().objects, 20u) << "their children are not walked";
+    const std::vector<uint8_t> before = m_pixels;
+
+    renderer().options().verifyBakedStamps = c.compareAll ? -1 : 0;
+    c.change(engine(), m_masks, m_blobs);
+    m_harness->step(); // destroys take effect, tweens run
+    render(1);
+    const std::vector<uint8_t> next = m_pixels;
+    const std::vector<uint8_t> live = reference();
+    renderer().options().verifyBakedStamps = 64;
+    ASSERT_GT(differing(before), kCacheSlack) << "the change shows in the live picture";
+    m_pixels = next;
+    EXPECT_LT(differing(live), kCacheSlack) << "the next frame is drawn as the live one";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StampBakeTest,
+    ::testing::Values(
+        BakeChange{"destroyed",
+                   [](Engine& e, GameObject* masks, GameObject* blobs) {
+                       for (int i = 0; i < 12; ++i) e.destroy(masks->child(i * 7));
+                       e.destroy(blobs->child(5));
+                   }},
+        BakeChange{"hidden",
+                   [](Engine&, GameObject* masks, GameObject* blobs) {
+                       for (int i = 0; i < 12; ++i) masks->child(i * 7)->setActive(false);
+                       blobs->child(5)->setActive(false);
+                   }},
+        BakeChange{"disabled",
+                   [](Engine&, GameObject* masks, GameObject* blobs) {
+                       for (int i = 0; i < 12; ++i) masks->child(i * 7)->getComponent<SpriteMask>()->setEnabled(false);
+                       blobAt(blobs, 5)->setEnabled(false);
+                   }},
+        BakeChange{"moved",
+                   [](Engine&, GameObject* masks, GameObject* blobs) {
+                       masks->child(3)->setLocalPosition({360, 140, 0});
+                       blobs->child(5)->setLocalPosition({-360, -140, 0});
+                   }},
+        BakeChange{"turned and scaled",
+                   [](Engine&, GameObject* masks, GameObject* blobs) {
+                       masks->child(3)->setLocalScale(3.0f);
+                       blobs->child(5)->setLocalEulerAngles({0, 0, 45});
+                       blobs->child(5)->setLocalScale(3.0f);
+                   }},
+        BakeChange{"recoloured by a tween",
+                   [](Engine&, GameObject*, GameObject* blobs) {
+                       for (int i = 0; i < 8; ++i)
+                           tween::color(blobAt(blobs, i * 3), Color(1, 0, 0, 1), 0.001f);
+                   }},
+        BakeChange{"faded above",
+                   [](Engine&, GameObject*, GameObject* blobs) {
+                       blobs->parent()->addComponent<CanvasGroup>()->alpha = 0.3f;
+                   }},
+        BakeChange{"a new stamp",
+                   [](Engine& e, GameObject* masks, GameObject* blobs) {
+                       GameObject* m = e.createObject("late", masks);
+                       m->setLocalPosition({380, 150, 0});
+                       auto* sm = m->addComponent<SpriteMask>();
+                       sm->sprite = "t_disc";
+                       sm->size = {120, 120};
+                       GameObject* b = e.createObject("lateBlob", blobs);
+                       b->setLocalPosition({-380, -150, 0});
+                       auto* sr = b->addComponent<SpriteRenderer>();
+                       sr->sprite = "t_disc";
+                       sr->size = {120, 120};
+                       sr->sortingOrder = 2;
+                       sr->color = Color(1, 0, 0, 1);
+                   }},
+        BakeChange{"moved and recoloured directly, with a notice",
+                   [](Engine&, GameObject*, GameObject* blobs) {
+                       blobs->child(5)->setLocalPosition({-360, -140, 0});
+                       blobs->child(6)->setLocalPosition({-360, -140, 0});
+                       blobAt(blobs, 6)->color = Color(1, 0, 0, 1);
+                       blobs->child(6)->markChanged();
+                   }},
+        BakeChange{"taken out",
+                   [](Engine& e, GameObject*, GameObject* blobs) {
+                       for (int i = 0; i < 30; ++i) blobs->child(0)->setParent(e.createObject("elsewhere"), true);
+                   }},
+        BakeChange{"recoloured directly, no notice",
+                   [](Engine&, GameObject*, GameObject* blobs) {
+                       for (int i = 0; i < 8; ++i) blobAt(blobs, i * 3)->color = Color(1, 0, 0, 1);
+                   },
+                   true}));
 
 // --- fills ------------------------------------------------------------------------------------------
 

@@ -59,6 +59,7 @@ void Animator::write(GameObject* o, AnimProperty p, float v) {
     case AnimProperty::Alpha:
         if (auto* g = o->getComponent<Graphic>()) g->color.a = v;
         else if (auto* cg = o->getComponent<CanvasGroup>()) cg->alpha = v;
+        o->markChanged();
         break;
     case AnimProperty::FillAmount:
         if (auto* img = o->getComponent<Image>()) img->fillAmount = v;

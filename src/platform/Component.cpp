@@ -13,6 +13,7 @@ Engine& Component::engine() const { return m_owner->engine(); }
 void Component::setEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
+    m_owner->markChanged();
     m_owner->engine().onComponentEnabledChanged(this);
 }
 

@@ -74,6 +74,7 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
         o->m_parent = parent;
         parent->m_children.push_back(o);
         o->m_activeInHierarchy = parent->m_activeInHierarchy;
+        o->markChanged();
     } else {
         m_roots.push_back(o);
         o->m_activeInHierarchy = true;
@@ -412,6 +413,7 @@ void Engine::destroyComponentNow(Component* c) {
     }
     if (!ref) return;
     GameObject* o = c->m_owner;
+    o->markChanged();
     auto& list = o->m_components;
     auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
     if (it != list.end()) list.erase(it);
@@ -443,6 +445,7 @@ void Engine::destroyNow(GameObject* o) {
                 }
             }
     if (!refs.front()) return;
+    o->markChanged();
     if (o->m_parent) {
         auto& list = o->m_parent->m_children;
         list.erase(std::find(list.begin(), list.end(), o));

@@ -18,12 +18,14 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     raw->m_owner = this;
     raw->m_serial = m_engine->nextSerial();
     m_components.push_back(std::move(c));
+    markChanged();
     m_engine->onComponentAttached(raw);
 }
 
 void GameObject::setActive(bool active) {
     if (m_activeSelf == active) return;
     m_activeSelf = active;
+    markChanged();
     const bool parentActive = !m_parent || m_parent->m_activeInHierarchy;
     if (parentActive) m_engine->onActivityChanged(this, active);
 }
@@ -52,6 +54,7 @@ int GameObject::siblingIndex() const {
 
 void GameObject::setSiblingIndex(int index) {
     if (!m_parent) return; // roots keep creation order
+    markChanged();
     auto& list = m_parent->m_children;
     list.erase(std::find(list.begin(), list.end(), this));
     index = std::clamp(index, 0, int(list.size()));
@@ -95,6 +98,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
         return;
     }
     const Mat4 world = worldMatrix();
+    markChanged(); // the old parent's side
     if (m_parent) {
         auto& list = m_parent->m_children;
         list.erase(std::find(list.begin(), list.end(), this));
@@ -119,6 +123,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     // Through markTransformDirty, so the children are marked too: a rect's size (and so its children's
     // anchor offsets) may follow the new parent even when its own world pose stays.
     markTransformDirty();
+    markChanged(); // the new parent's side
     // Activity follows the new parent.
     const bool should = m_activeSelf && (!m_parent || m_parent->m_activeInHierarchy);
     if (should != m_activeInHierarchy) m_engine->onActivityChanged(this, should);
@@ -158,16 +163,19 @@ void GameObject::setLocalPosition(Vec3 p) {
         m_localPosition = p;
     }
     markTransformDirty();
+    markChanged();
 }
 
 void GameObject::setLocalEulerAngles(Vec3 degrees) {
     m_localEuler = degrees;
     markTransformDirty();
+    markChanged();
 }
 
 void GameObject::setLocalScale(Vec3 s) {
     m_localScale = s;
     markTransformDirty();
+    markChanged();
 }
 
 void GameObject::setPosition(Vec3 world) {
@@ -220,6 +228,7 @@ RectData& GameObject::makeRect() {
         m_rect = std::make_unique<RectData>();
         m_rect->anchoredPosition = m_localPosition;
         markTransformDirty();
+        markChanged();
     }
     return *m_rect;
 }
@@ -232,16 +241,19 @@ const RectData& GameObject::rect() const {
 void GameObject::setAnchoredPosition(Vec3 p) {
     makeRect().anchoredPosition = p;
     markTransformDirty();
+    markChanged();
 }
 
 void GameObject::setSizeDelta(Vec2 s) {
     makeRect().sizeDelta = s;
     markTransformDirty();
+    markChanged();
 }
 
 void GameObject::setPivot(Vec2 p) {
     makeRect().pivot = p;
     markTransformDirty();
+    markChanged();
 }
 
 void GameObject::setAnchors(Vec2 min, Vec2 max) {
@@ -249,6 +261,7 @@ void GameObject::setAnchors(Vec2 min, Vec2 max) {
     r.anchorMin = min;
     r.anchorMax = max;
     markTransformDirty();
+    markChanged();
 }
 
 void GameObject::stretchToParent() {
@@ -258,6 +271,7 @@ void GameObject::stretchToParent() {
     r.sizeDelta = {0, 0};
     r.anchoredPosition = {0, 0, r.anchoredPosition.z};
     markTransformDirty();
+    markChanged();
 }
 
 Vec2 GameObject::rectSize() const {

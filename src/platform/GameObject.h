@@ -127,6 +127,19 @@ public:
     Vec2 rectMin() const;
     Vec2 rectMax() const { return rectMin() + rectSize(); }
 
+    // --- change notices ---
+    // Counts changes to what is drawn strictly below this object: a descendant created, destroyed,
+    // re-parented, re-ordered, activated or deactivated, moved, turned or scaled, a component added,
+    // removed, enabled or disabled, or a graphic recoloured through a tween or the animator. Changes
+    // to this object's own transform are not counted here (they count in its ancestors). The renderer
+    // keeps the draw of a settled subtree while this stays the same.
+    uint32_t subtreeVersion() const { return m_subtreeVersion; }
+    // Tells the ancestors that something drawn on this object changed. The setters call it; code that
+    // writes a component's public fields directly on a settled stamp should call it too.
+    void markChanged() {
+        for (GameObject* p = m_parent; p; p = p->m_parent) ++p->m_subtreeVersion;
+    }
+
     // Survives scene loads (root objects only; a child is detached to the root first).
     void markDontDestroyOnLoad();
     bool dontDestroyOnLoad() const { return m_dontDestroyOnLoad; }
@@ -155,6 +168,7 @@ private:
     mutable Mat4 m_world;
     mutable bool m_worldDirty = true;
     uint64_t m_serial = 0; // creation order, shared with components
+    uint32_t m_subtreeVersion = 0;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = false;
     bool m_destroyRequested = false;

@@ -32,6 +32,7 @@ void SceneDrawer::dropCaches() {
         if (r->cache.textureId) m_list.releasedCaches.push_back(r->cache.textureId);
     m_maskGroups.clear();
     m_runCaches.clear();
+    m_bakes.clear();
     m_lastGroup = nullptr;
 }
 
@@ -66,6 +67,7 @@ const DrawList& SceneDrawer::build(Engine& engine, int width, int height) {
     m_maskSets.clear();
     m_setMemo.clear();
     m_runs.clear();
+    m_bakeCandidates.clear();
     m_seq = 0;
     m_lastGroup = nullptr;
     {
@@ -101,6 +103,7 @@ const DrawList& SceneDrawer::build(Engine& engine, int width, int height) {
     for (const MaskSet& s : m_maskSets)
         for (size_t i = 0; i < m_activeGroups.size() && i < 64; ++i)
             if ((s.groups >> i) & 1) updateMaskGroup(*m_activeGroups[i]);
+    makeBakes();
 
     // The screen.
     m_list.passes.emplace_back();

@@ -31,8 +31,16 @@
 // sprites). They are lit per pixel by Options::lighting and hide one another by depth (Mesh.h).
 //
 // Stamps: see StampCache.h for the groups whose settled members are drawn once into a texture.
+// Baked subtrees: when every active child of an object is a stamp (a leaf, not a UI rect, with one
+// component, a SpriteRenderer or a SpriteMask) and every one of them is in a cache texture, the drawer
+// keeps what the walk made of them: one item per cached sprite run, and the mask groups. While the
+// object's subtreeVersion() (GameObject.h), the alpha inherited from above and the atlas stay the same,
+// later frames take that record instead of walking the children, so a settled stamp costs nothing per
+// frame; the parent's own transform (the car moving, the playfield zooming) is applied as before, through
+// the cache quad. As a guard against a component field written directly (no change notice), a few baked
+// stamps are compared with their objects every frame (Options::verifyBakedStamps).
 // Costs per frame: one walk of the active hierarchy (a few tens of nanoseconds per object; nothing
-// allocates once warm), vertices only for what is visible and not cached.
+// allocates once warm) minus the baked subtrees, vertices only for what is visible and not cached.
 //
 // Sections, one unit each (their records are in SceneDrawerInternal.h):
 //   SceneDrawer.cpp       construction, sprite lookups, build(): the frame from the walk to the draw list
@@ -77,6 +85,8 @@ public:
         bool cacheStamps = true;
         StampCacheSettings cache;
         int idleFramesBeforeRelease = 60; // a cache unused this long gives its texture back
+        bool bakeSubtrees = true;         // settled stamp subtrees are not walked (needs cacheStamps)
+        int verifyBakedStamps = 64;       // baked stamps compared with their objects per subtree and frame; -1: all
         Color clearColor = Color::rgb(0x12343f);
         float textOutlineWidth = 0.08f; // em units
         float textBoldWeight = 0.035f;  // em units added to the outline of bold text
@@ -92,6 +102,8 @@ public:
         int cacheAppends = 0;   // caches that took new stamps this frame
         int caches = 0;         // cache textures alive
         int culled = 0;         // quads skipped off screen
+        int bakedSubtrees = 0;  // settled stamp subtrees taken from their record instead of walked
+        size_t bakedObjects = 0; // objects in them
         int meshes = 0, meshTriangles = 0;
         size_t objects = 0;     // objects walked
     };
@@ -113,6 +125,7 @@ public:
 
 private:
     enum class ItemKind : uint8_t { Sprite, Image, Text, Particles, Mesh, ClipBegin, ClipEnd };
+    struct SpriteRun;
     struct Item {
         ItemKind kind;
         int8_t maskBit = -1;     // stencil bit of the sprite-mask set (-1: the set is empty)
@@ -125,13 +138,15 @@ private:
         int layer = 0, order = 0;
         uint32_t seq = 0;        // pre-order index
         uint32_t run = ~0u;      // index into m_runs when part of a cached sprite run
+        SpriteRun* bakedRun = nullptr; // stands for the whole (cached) run of a baked subtree
     };
     struct Parts;
     struct Walk;
     struct MaskGroup;
-    struct SpriteRun;
     struct Clip;
     struct TextEntry;
+    struct Bake;
+    struct BakeCandidate;
     struct CanvasRec {
         int order = 0;
         uint32_t seq = 0;
@@ -142,6 +157,7 @@ private:
     void classify(const GameObject* o, Parts& p);
     void visit(GameObject* o, const Parts& p, Walk w);
     void walkChildren(GameObject* o, const Walk& w);
+    bool replayBake(GameObject* o, const Walk& w);
     void sortSprites(std::vector<Item>& items, size_t begin, size_t end);
     void sortCanvasSprites(const CanvasRec& c);
 
@@ -157,6 +173,8 @@ private:
     void emitCachePass(StampCache& cache, bool masks, bool rebuild);
     void emitRun(SpriteRun& run, std::vector<Item>& items);
     void releaseIdle();
+    void makeBakes();
+    bool verifyBake(Bake& b);
 
     // --- emitting (SceneDrawerEmit.cpp) ---
     void openPass(Pass& pass);
@@ -237,6 +255,11 @@ private:
     std::vector<SpriteRun*> m_runs; // this frame's runs (items point at them by index)
 
     uint32_t m_nextCacheId = 1;
+
+    // Baked subtrees by their root's instance id, and this frame's candidates.
+    std::unordered_map<uint64_t, std::unique_ptr<Bake>> m_bakes;
+    std::vector<BakeCandidate> m_bakeCandidates;
+    bool m_warnedStaleBake = false;
 
     // Text layouts by component instance.
     std::unordered_map<uint64_t, std::unique_ptr<TextEntry>> m_texts;

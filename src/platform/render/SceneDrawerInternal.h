@@ -63,6 +63,52 @@ struct SceneDrawer::SpriteRun {
     StampCache cache;
 };
 
+// What the walk made of a settled stamp subtree (see SceneDrawer.h), kept while nothing in it changes.
+struct SceneDrawer::Bake {
+    const GameObject* root = nullptr;
+    uint32_t version = 0;      // root->subtreeVersion() when the record was made
+    uint32_t sheetVersion = 0; // the atlas's version then
+    size_t childCount = 0;
+    uint32_t subtreeCount = 0; // objects walked below the root (the pre-order numbers they take)
+    float alpha = 1;           // inherited alpha
+    bool underCanvas = false;
+    struct Run {
+        SpriteRun* run = nullptr;
+        Item proxy;              // the run's first item
+        uint32_t seqOffset = 0;  // its pre-order number after the root's children start
+    };
+    std::vector<Run> runs;          // in pre-order of their first members
+    std::vector<MaskGroup*> groups; // in the order the walk met them
+    // Every stamp as it was, for the guard against unannounced changes.
+    struct Stamp {
+        const GameObject* obj = nullptr;
+        const Component* comp = nullptr;
+        StampSignature sig;
+        int layer = 0, order = 0, front = 0; // sprite: layer, order; mask: layer, back, front
+        float cutoff = 0;
+        uint8_t mode = 0; // sprite: mask interaction; mask: custom range
+        bool mask = false;
+    };
+    std::vector<Stamp> stamps;
+    size_t verifyCursor = 0;
+    uint64_t lastUsedFrame = 0;
+};
+
+struct SceneDrawer::BakeCandidate {
+    GameObject* root = nullptr;
+    uint32_t version = 0;
+    uint32_t seqBase = 0, seqEnd = 0;
+    float alpha = 1;
+    bool underCanvas = false;
+    std::vector<Item>* items = nullptr;
+    size_t itemBegin = 0, itemEnd = 0;   // the sprite items its children made (before sorting)
+    size_t groupBegin = 0, groupEnd = 0; // the mask groups they started, in m_activeGroups
+};
+
+// The signature of a stamp as the walk observes it: a sprite with its inherited alpha, or a mask.
+StampSignature spriteSignature(const GameObject* o, const SpriteRenderer* s, const SpriteFrame* f, float alpha);
+StampSignature maskSignature(const GameObject* o, const SpriteMask* m, const SpriteFrame* f);
+
 struct SceneDrawer::Clip {
     ScissorRect prevScissor;
     int prevDepth = 0;

@@ -61,13 +61,7 @@ void SceneDrawer::addMask(const GameObject* o, const SpriteMask* m) {
     }
     if (m_options.cacheStamps) {
         // Observed here, while the object is warm in the cache; the group decides later, if it is used.
-        StampSignature sig;
-        sig.position = o->localPosition();
-        sig.euler = o->localEulerAngles();
-        sig.scale = o->localScale();
-        sig.size = m->size;
-        sig.frame = frame(m->sprite);
-        g->cache.observe(g->members.size(), o->instanceId(), sig);
+        g->cache.observe(g->members.size(), o->instanceId(), maskSignature(o, m, frame(m->sprite)));
     }
     g->members.emplace_back(o, m);
 }

@@ -2,6 +2,7 @@
 #include "platform/render/SceneDrawer.h"
 
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Sprite.h"
 #include "platform/render/SceneDrawerInternal.h"
 
@@ -16,6 +17,28 @@ namespace {
 uint32_t packTimesAlpha(const Color& c, float alpha) { return packColor(c.r, c.g, c.b, c.a * alpha); }
 
 } // namespace
+
+StampSignature spriteSignature(const GameObject* o, const SpriteRenderer* s, const SpriteFrame* f, float alpha) {
+    StampSignature sig;
+    sig.position = o->localPosition();
+    sig.euler = o->localEulerAngles();
+    sig.scale = o->localScale();
+    sig.size = s->size;
+    sig.frame = f;
+    sig.color = packTimesAlpha(s->color, alpha);
+    sig.flags = uint8_t((s->flipX ? 1 : 0) | (s->flipY ? 2 : 0));
+    return sig;
+}
+
+StampSignature maskSignature(const GameObject* o, const SpriteMask* m, const SpriteFrame* f) {
+    StampSignature sig;
+    sig.position = o->localPosition();
+    sig.euler = o->localEulerAngles();
+    sig.scale = o->localScale();
+    sig.size = m->size;
+    sig.frame = f;
+    return sig;
+}
 
 size_t SceneDrawer::RunKeyHash::operator()(const RunKey& k) const {
     return std::hash<uint64_t>{}(k.parent) ^ (std::hash<uint64_t>{}(k.first) * 0x9e3779b97f4a7c15ull);
@@ -33,10 +56,28 @@ void SceneDrawer::findRuns(std::vector<Item>& items) {
             continue;
         }
         const GameObject* parent = a.obj->parent();
+        if (a.bakedRun) {
+            // A baked subtree's run, whole in its one item.
+            SpriteRun& run = *a.bakedRun;
+            run.items = &items;
+            run.begin = i;
+            run.end = i + 1;
+            Affine2 p = parent ? m_camera * Affine2::fromMat4(parent->worldMatrix()) : m_camera;
+            if (a.press >= 0) p = m_presses[size_t(a.press)] * p;
+            run.parentToScreen = p;
+            items[i].run = uint32_t(m_runs.size());
+            m_runs.push_back(&run);
+            run.cache.lastUsedFrame = m_frame;
+            run.cache.keepAll();
+            const StampCache::Update u = run.cache.update(run.parentToScreen, m_options.cache);
+            if (u != StampCache::Update::None) emitCachePass(run.cache, false, u == StampCache::Update::Rebuild);
+            ++i;
+            continue;
+        }
         size_t j = i + 1;
         while (j < n) {
             const Item& b = items[j];
-            if (b.kind != ItemKind::Sprite || b.obj->parent() != parent || b.layer != a.layer || b.order != a.order ||
+            if (b.kind != ItemKind::Sprite || b.bakedRun || b.obj->parent() != parent || b.layer != a.layer || b.order != a.order ||
                 b.interaction != a.interaction || b.maskBit != a.maskBit || b.press != a.press)
                 break;
             ++j;
@@ -71,15 +112,7 @@ void SceneDrawer::updateRun(SpriteRun& run, std::vector<Item>& items) {
     for (size_t k = run.begin; k < run.end; ++k) {
         const Item& it = items[k];
         const auto* s = static_cast<const SpriteRenderer*>(it.comp);
-        StampSignature sig;
-        sig.position = it.obj->localPosition();
-        sig.euler = it.obj->localEulerAngles();
-        sig.scale = it.obj->localScale();
-        sig.size = s->size;
-        sig.frame = frame(s->sprite);
-        sig.color = packTimesAlpha(s->color, it.alpha);
-        sig.flags = uint8_t((s->flipX ? 1 : 0) | (s->flipY ? 2 : 0));
-        run.cache.observe(k - run.begin, it.obj->instanceId(), sig);
+        run.cache.observe(k - run.begin, it.obj->instanceId(), spriteSignature(it.obj, s, frame(s->sprite), it.alpha));
     }
     const StampCache::Update u = run.cache.update(run.parentToScreen, m_options.cache);
     if (u != StampCache::Update::None) emitCachePass(run.cache, false, u == StampCache::Update::Rebuild);
@@ -132,14 +165,132 @@ void SceneDrawer::emitRun(SpriteRun& run, std::vector<Item>& items) {
     for (size_t k = run.begin + live; k < run.end; ++k) emitSprite(items[k]);
 }
 
+// --- baked subtrees ---
+
+void SceneDrawer::makeBakes() {
+    for (const BakeCandidate& c : m_bakeCandidates) {
+        // Every sprite of the children in a run of this parent that is wholly cached...
+        std::vector<SpriteRun*> runs;
+        size_t covered = 0;
+        bool ok = true;
+        for (SpriteRun* r : m_runs) {
+            if (r->items != c.items) continue;
+            const Item& first = (*r->items)[r->begin];
+            if (first.obj->parent() != c.root) continue;
+            if (first.bakedRun || r->cache.cachedCount() != r->end - r->begin) {
+                ok = false;
+                break;
+            }
+            covered += r->end - r->begin;
+            runs.push_back(r);
+        }
+        if (!ok || covered != c.itemEnd - c.itemBegin) continue;
+        // ... and every mask in a group that is wholly cached.
+        for (size_t i = c.groupBegin; i < c.groupEnd && ok; ++i) {
+            const MaskGroup& g = *m_activeGroups[i];
+            ok = g.updatedFrame == m_frame && !g.members.empty() && g.cache.cachedCount() == g.members.size();
+        }
+        if (!ok || (runs.empty() && c.groupBegin == c.groupEnd)) continue;
+
+        auto b = std::make_unique<Bake>();
+        b->root = c.root;
+        b->version = c.version;
+        b->sheetVersion = m_sheet.version();
+        b->childCount = c.root->children().size();
+        b->subtreeCount = c.seqEnd - c.seqBase;
+        b->alpha = c.alpha;
+        b->underCanvas = c.underCanvas;
+        b->lastUsedFrame = m_frame;
+        std::sort(runs.begin(), runs.end(),
+                  [](const SpriteRun* x, const SpriteRun* y) { return (*x->items)[x->begin].seq < (*y->items)[y->begin].seq; });
+        for (SpriteRun* r : runs) {
+            Bake::Run br;
+            br.run = r;
+            br.proxy = (*r->items)[r->begin];
+            br.proxy.run = ~0u;
+            br.proxy.maskBit = -1;
+            br.seqOffset = br.proxy.seq - c.seqBase;
+            b->runs.push_back(br);
+            for (size_t k = r->begin; k < r->end; ++k) {
+                const Item& it = (*r->items)[k];
+                const auto* s = static_cast<const SpriteRenderer*>(it.comp);
+                Bake::Stamp st;
+                st.obj = it.obj;
+                st.comp = s;
+                st.sig = spriteSignature(it.obj, s, frame(s->sprite), it.alpha);
+                st.layer = s->sortingLayer;
+                st.order = s->sortingOrder;
+                st.mode = uint8_t(s->maskInteraction);
+                b->stamps.push_back(st);
+            }
+        }
+        for (size_t i = c.groupBegin; i < c.groupEnd; ++i) {
+            MaskGroup* g = m_activeGroups[i];
+            b->groups.push_back(g);
+            for (const auto& [o, m] : g->members) {
+                Bake::Stamp st;
+                st.obj = o;
+                st.comp = m;
+                st.sig = maskSignature(o, m, frame(m->sprite));
+                st.layer = m->sortingLayer;
+                st.order = m->backOrder;
+                st.front = m->frontOrder;
+                st.cutoff = m->alphaCutoff;
+                st.mode = m->customRange ? 1 : 0;
+                st.mask = true;
+                b->stamps.push_back(st);
+            }
+        }
+        m_bakes[c.root->instanceId()] = std::move(b);
+    }
+    m_bakeCandidates.clear();
+}
+
+bool SceneDrawer::verifyBake(Bake& b) {
+    const size_t n = b.stamps.size();
+    const size_t count = m_options.verifyBakedStamps < 0 ? n : std::min(n, size_t(m_options.verifyBakedStamps));
+    for (size_t i = 0; i < count; ++i) {
+        if (b.verifyCursor >= n) b.verifyCursor = 0;
+        const Bake::Stamp& st = b.stamps[b.verifyCursor++];
+        const GameObject* o = st.obj;
+        bool same = o->activeSelf() && o->children().empty() && o->components().size() == 1 &&
+                    o->components().front().get() == st.comp && st.comp->enabled();
+        if (same && st.mask) {
+            const auto* m = static_cast<const SpriteMask*>(st.comp);
+            same = maskSignature(o, m, frame(m->sprite)) == st.sig && m->sortingLayer == st.layer &&
+                   m->backOrder == st.order && m->frontOrder == st.front && m->alphaCutoff == st.cutoff &&
+                   (m->customRange ? 1 : 0) == st.mode;
+        } else if (same) {
+            const auto* s = static_cast<const SpriteRenderer*>(st.comp);
+            same = spriteSignature(o, s, frame(s->sprite), b.alpha) == st.sig && s->sortingLayer == st.layer &&
+                   s->sortingOrder == st.order && uint8_t(s->maskInteraction) == st.mode;
+        }
+        if (!same) {
+            if (!m_warnedStaleBake) {
+                logWarning("renderer: a settled stamp changed without a change notice (GameObject::markChanged); "
+                           "its subtree is walked again");
+                m_warnedStaleBake = true;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 void SceneDrawer::releaseIdle() {
     const uint64_t idle = uint64_t(std::max(m_options.idleFramesBeforeRelease, 1));
+    for (auto it = m_bakes.begin(); it != m_bakes.end();) {
+        if (it->second->lastUsedFrame + idle < m_frame) it = m_bakes.erase(it);
+        else ++it;
+    }
+    bool released = false;
     for (auto it = m_maskGroups.begin(); it != m_maskGroups.end();) {
         MaskGroup& g = *it->second;
         const uint64_t last = std::max(g.frame, g.cache.lastUsedFrame);
         if (last + idle < m_frame) {
             if (g.cache.textureId) m_list.releasedCaches.push_back(g.cache.textureId);
             it = m_maskGroups.erase(it);
+            released = true;
         } else {
             ++it;
         }
@@ -148,10 +299,12 @@ void SceneDrawer::releaseIdle() {
         if (it->second->cache.lastUsedFrame + idle < m_frame) {
             if (it->second->cache.textureId) m_list.releasedCaches.push_back(it->second->cache.textureId);
             it = m_runCaches.erase(it);
+            released = true;
         } else {
             ++it;
         }
     }
+    if (released) m_bakes.clear(); // a record may point at what went
     for (auto it = m_texts.begin(); it != m_texts.end();) {
         if (it->second->lastFrame + idle * 5 < m_frame) it = m_texts.erase(it);
         else ++it;

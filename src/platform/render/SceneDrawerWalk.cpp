@@ -211,6 +211,23 @@ void SceneDrawer::visit(GameObject* o, const Parts& p, Walk w) {
 void SceneDrawer::walkChildren(GameObject* o, const Walk& w) {
     const std::vector<GameObject*>& kids = o->children();
     const size_t n = kids.size();
+    // A parent of many stamps: taken from its record when nothing changed, else perhaps recorded.
+    const bool stampParent = m_options.cacheStamps && m_options.bakeSubtrees &&
+                             n >= size_t(std::max(m_options.cache.minMembers, 2));
+    if (stampParent && !m_bakes.empty() && replayBake(o, w)) return;
+    BakeCandidate cand;
+    bool bakeable = stampParent && w.alpha > 0;
+    if (bakeable) {
+        std::vector<Item>& out = w.underCanvas ? m_uiItems : m_world;
+        cand.root = o;
+        cand.version = o->subtreeVersion();
+        cand.seqBase = m_seq;
+        cand.alpha = w.alpha;
+        cand.underCanvas = w.underCanvas;
+        cand.items = &out;
+        cand.itemBegin = out.size();
+        cand.groupBegin = m_activeGroups.size();
+    }
     for (size_t i = 0; i < n; ++i) {
         // Thousands of stamps under one parent: fetch the objects a few ahead, the walk is bound by
         // memory, not by work.
@@ -225,8 +242,51 @@ void SceneDrawer::walkChildren(GameObject* o, const Walk& w) {
         if (!child->activeInHierarchy()) continue;
         Parts p;
         classify(child, p);
+        if (bakeable && !(child->children().empty() && !child->isRect() && child->components().size() == 1 &&
+                          (p.sprite || p.spriteMask)))
+            bakeable = false;
         visit(child, p, w);
     }
+    if (bakeable) {
+        cand.seqEnd = m_seq;
+        cand.itemEnd = cand.items->size();
+        cand.groupEnd = m_activeGroups.size();
+        m_bakeCandidates.push_back(cand);
+    }
+}
+
+bool SceneDrawer::replayBake(GameObject* o, const Walk& w) {
+    const auto found = m_bakes.find(o->instanceId());
+    if (found == m_bakes.end()) return false;
+    Bake& b = *found->second;
+    if (b.root != o || b.version != o->subtreeVersion() || b.sheetVersion != m_sheet.version() ||
+        b.alpha != w.alpha || b.underCanvas != w.underCanvas || b.childCount != o->children().size() ||
+        !verifyBake(b)) {
+        m_bakes.erase(found);
+        return false;
+    }
+    b.lastUsedFrame = m_frame;
+    const uint32_t base = m_seq;
+    for (MaskGroup* g : b.groups) {
+        // Its members stay as they were recorded; a group of this parent starts nowhere else.
+        g->frame = m_frame;
+        g->parent = o;
+        g->cache.keepAll();
+        m_activeGroups.push_back(g);
+    }
+    std::vector<Item>& out = w.underCanvas ? m_uiItems : m_world;
+    for (const Bake::Run& r : b.runs) {
+        Item it = r.proxy;
+        it.seq = base + r.seqOffset;
+        it.alpha = w.alpha;
+        it.press = w.press;
+        it.bakedRun = r.run;
+        out.push_back(it);
+    }
+    m_seq = base + b.subtreeCount;
+    ++m_stats.bakedSubtrees;
+    m_stats.bakedObjects += b.subtreeCount;
+    return true;
 }
 
 } // namespace cw

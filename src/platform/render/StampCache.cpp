@@ -30,7 +30,15 @@ void stampCorners(const StampSignature& s, Vec2 out[4]) {
     out[3] = m.apply({x0, y1});
 }
 
-void StampCache::beginFrame() { m_seen = 0; }
+void StampCache::beginFrame() {
+    m_seen = 0;
+    m_keptAll = false;
+}
+
+void StampCache::keepAll() {
+    m_seen = m_members.size();
+    m_keptAll = true;
+}
 
 void StampCache::observe(size_t i, uint64_t id, const StampSignature& sig) {
     if (i < m_members.size() && m_members[i].id == id) {
@@ -111,7 +119,11 @@ StampCache::Update StampCache::update(const Affine2& parentToScreen, const Stamp
         m_mappingStable = 0;
     }
     size_t settled = 0;
-    while (settled < m_members.size() && m_members[settled].stableFrames >= st.settleFrames) ++settled;
+    if (m_keptAll) {
+        settled = m_members.size(); // every member was settled and cached when the owner started keeping them
+    } else {
+        while (settled < m_members.size() && m_members[settled].stableFrames >= st.settleFrames) ++settled;
+    }
     m_drawFrom = m_cached;
 
     const auto rebuild = [&] {

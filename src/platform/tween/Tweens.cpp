@@ -142,14 +142,20 @@ TweenHandle fade(Graphic* g, float alpha, float d) {
     Ref<Graphic> r(g);
     TweenProperty p;
     p.get = [r](float* v) { v[0] = r->color.a; };
-    p.set = [r](const float* v) { r->color.a = v[0]; };
+    p.set = [r](const float* v) {
+        r->color.a = v[0];
+        r->gameObject()->markChanged();
+    };
     return start(g, std::move(p), &alpha, d);
 }
 TweenHandle fade(CanvasGroup* g, float alpha, float d) {
     Ref<CanvasGroup> r(g);
     TweenProperty p;
     p.get = [r](float* v) { v[0] = r->alpha; };
-    p.set = [r](const float* v) { r->alpha = v[0]; };
+    p.set = [r](const float* v) {
+        r->alpha = v[0];
+        r->gameObject()->markChanged();
+    };
     return start(g, std::move(p), &alpha, d);
 }
 TweenHandle color(Graphic* g, Color c, float d) {
@@ -158,7 +164,10 @@ TweenHandle color(Graphic* g, Color c, float d) {
     TweenProperty p;
     p.dims = 4;
     p.get = [r](float* v) { v[0] = r->color.r; v[1] = r->color.g; v[2] = r->color.b; v[3] = r->color.a; };
-    p.set = [r](const float* v) { r->color = {v[0], v[1], v[2], v[3]}; };
+    p.set = [r](const float* v) {
+        r->color = {v[0], v[1], v[2], v[3]};
+        r->gameObject()->markChanged();
+    };
     return start(g, std::move(p), to, d);
 }
 TweenHandle fillAmount(Image* img, float amount, float d) {
