@@ -5,6 +5,7 @@
 //                       game thread's part.
 //   StampFrameLive/N    the same with the stamp caches off (every stamp drawn every frame).
 //   DrawListBuild/N     the draw-list build alone for that scene (CPU only, no GL).
+//   StampGoals          the stamp goals as ratios from one run, baked parents against walked ones.
 //   Sprites*/N          bunnymark: N moving sprites, ours (scene objects through the engine) against
 //                       SDL's own SDL_Renderer with batching on, on the same GL.
 //                       SpritesOurs splits our frame: engine step, draw-list build, GL calls, rasteriser.
@@ -240,6 +241,102 @@ void BM_DrawListBuild(benchmark::State& state) {
     state.counters["objects"] = double(drawer.stats().objects);
 }
 BENCHMARK(BM_DrawListBuild)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The stamp goals from one run: the draw-list build at 20,000 stamps and the whole frame (engine step,
+// draw-list build, GL submission, wait for the rasteriser) at 20,000 stamps over the frame at 1,000,
+// with settled stamp parents baked (as the game runs) and walked every frame (bakes off, as before).
+// Each configuration keeps its own scene; the builds are interleaved frame by frame, the whole frames
+// taken in rounds (a shared machine's load then falls on all alike); medians in ms.
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_StampGoals(benchmark::State& state) {
+    SpriteSheet sheet;
+    std::string error;
+    if (!loadAtlas(findAssetsDir(), "atlas", sheet, &error)) {
+        state.SkipWithError(("no atlas: " + error).c_str());
+        return;
+    }
+    OffscreenRenderer* r = target();
+    struct Config {
+        int stamps;
+        bool bake;
+        std::unique_ptr<Harness> h;
+        std::unique_ptr<SceneDrawer> drawer;
+        std::vector<double> build, frame;
+    };
+    std::vector<Config> configs;
+    for (int stamps : {1000, 20000})
+        for (bool bake : {true, false}) {
+            Config c{stamps, bake, std::make_unique<Harness>(Harness::Options{1.0f / 60.0f, {float(kW), float(kH)}}),
+                     std::make_unique<SceneDrawer>(sheet, nullptr), {}, {}};
+            buildStampScene(c.h->engine(), stamps);
+            c.drawer->options().bakeSubtrees = bake;
+            configs.push_back(std::move(c));
+        }
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    for (auto _ : state) {
+        // The draw-list build alone.
+        for (int i = 0; i < 10; ++i)
+            for (Config& c : configs) {
+                c.h->step();
+                c.drawer->build(c.h->engine(), kW, kH);
+            }
+        for (int i = 0; i < 300; ++i)
+            for (Config& c : configs) {
+                c.h->step();
+                const auto t0 = Clock::now();
+                benchmark::DoNotOptimize(c.drawer->build(c.h->engine(), kW, kH).indices.size());
+                c.build.push_back(ms(t0, Clock::now()));
+            }
+        // The whole frame on GL.
+        if (!r) continue;
+        for (int round = 0; round < 4; ++round)
+            for (Config& c : configs) {
+                r->renderer().options().cacheStamps = true;
+                r->renderer().drawer().options().bakeSubtrees = c.bake;
+                r->renderer().drawer().dropCaches();
+                for (int i = 0; i < 10; ++i) { // the caches fill, the parents bake
+                    c.h->step();
+                    r->render(c.h->engine());
+                }
+                r->finish();
+                for (int i = 0; i < 25; ++i) {
+                    const auto t0 = Clock::now();
+                    c.h->step();
+                    r->render(c.h->engine());
+                    r->finish();
+                    c.frame.push_back(ms(t0, Clock::now()));
+                }
+            }
+        r->renderer().drawer().options().bakeSubtrees = true;
+    }
+    const auto at = [&](int stamps, bool bake) -> Config& {
+        for (Config& c : configs)
+            if (c.stamps == stamps && c.bake == bake) return c;
+        return configs.front();
+    };
+    const double build20k = median(at(20000, true).build), build20kWalked = median(at(20000, false).build);
+    state.counters["build20k_ms"] = build20k;                 // goal <= 0.1
+    state.counters["build20k_walked_ms"] = build20kWalked;    // before
+    state.counters["build1k_ms"] = median(at(1000, true).build);
+    state.counters["build_walked_over_baked"] = build20k > 0 ? build20kWalked / build20k : 0;
+    if (r) {
+        const double f1 = median(at(1000, true).frame), f20 = median(at(20000, true).frame);
+        const double w1 = median(at(1000, false).frame), w20 = median(at(20000, false).frame);
+        state.counters["frame1k_ms"] = f1;
+        state.counters["frame20k_ms"] = f20;
+        state.counters["frame20k_over_1k"] = f1 > 0 ? f20 / f1 : 0;        // goal <= 1.3
+        state.counters["frame20k_over_1k_walked"] = w1 > 0 ? w20 / w1 : 0; // before
+    }
+}
+BENCHMARK(BM_StampGoals)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- bunnymark ---------------------------------------------------------------------------------------
 
