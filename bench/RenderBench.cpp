@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -537,7 +538,7 @@ void BM_SpriteFillCost(benchmark::State& state) {
     double step = 1e30, build = 1e30, submit = 1e30, raster = 1e30;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        for (int round = 0; round < 8; ++round)
+        for (int round = 0; round < 16; ++round)
             for (size_t k = 0; k < configs; ++k) {
                 const auto t0 = Clock::now();
                 if (k < floors.size()) {
@@ -559,7 +560,7 @@ void BM_SpriteFillCost(benchmark::State& state) {
             }
     }
     const double floorMs = best[0];
-    std::printf("sprite fill, %d sprites of 32 px (best frame of 7, ms, x the floor):\n", n);
+    std::printf("sprite fill, %d sprites of 32 px (best frame of 15, ms, x the floor):\n", n);
     for (size_t k = 0; k < configs; ++k) {
         const std::string name = k < floors.size() ? costsLabel(sets[k]) : k == floors.size() ? "sdlRenderer" : "ours";
         std::printf("  %-40s %7.2f  %5.2fx\n", name.c_str(), best[k], best[k] / floorMs);
@@ -576,31 +577,39 @@ void BM_SpriteFillCost(benchmark::State& state) {
 BENCHMARK(BM_SpriteFillCost)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The largest N whose best of seven frames fits 1/60 s, by doubling then bisection (the best frame, not
-// the median: a shared machine's other work should not decide it, and both renderers are judged alike).
-template <class MakeFrame>
-int spritesAt60(MakeFrame make) {
-    const auto fits = [&](int n) {
-        auto frame = make(n);
+// the median: a shared machine's other work should not decide it). The renderers' searches take their
+// steps in turn, so that a change in the machine's load falls on all of them alike.
+struct At60Search {
+    std::function<std::function<void()>(int)> make; // the frame of N sprites
+    int lo = 0, hi = 1000;
+    bool doubling = true, done = false;
+
+    bool fits(int n) const {
+        std::function<void()> frame = make(n);
         frame();
-        std::vector<double> ms;
+        double best = 1e30;
         for (int i = 0; i < 7; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             frame();
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
-        return *std::min_element(ms.begin(), ms.end()) <= 1000.0 / 60.0;
-    };
-    int lo = 0, hi = 1000;
-    while (hi < (1 << 17) && fits(hi)) {
-        lo = hi;
-        hi *= 2;
+        return best <= 1000.0 / 60.0;
     }
-    while (hi - lo > std::max(lo / 50, 100)) {
-        const int mid = (lo + hi) / 2;
-        (fits(mid) ? lo : hi) = mid;
+    void step() {
+        if (doubling) {
+            if (hi < (1 << 17) && fits(hi)) {
+                lo = hi;
+                hi *= 2;
+            } else {
+                doubling = false;
+            }
+        } else {
+            const int mid = (lo + hi) / 2;
+            (fits(mid) ? lo : hi) = mid;
+        }
+        done = !doubling && hi - lo <= std::max(lo / 50, 100);
     }
-    return lo;
-}
+};
 
 void BM_SpritesAt60fps(benchmark::State& state) {
     OffscreenRenderer* r = target();
@@ -608,21 +617,30 @@ void BM_SpritesAt60fps(benchmark::State& state) {
         state.SkipWithError("no offscreen GL ES 3 context");
         return;
     }
-    int ours = 0, sdl = 0, floor = 0;
+    std::vector<At60Search> searches(3);
+    searches[0].make = [r](int n) {
+        auto b = std::make_shared<OurBunnies>(n);
+        return std::function<void()>([b, r] { b->frame(*r); });
+    };
+    searches[1].make = [](int n) {
+        auto b = std::make_shared<SdlBunnies>(n);
+        return std::function<void()>([b] { b->frame(); });
+    };
+    searches[2].make = [r](int n) {
+        auto b = std::make_shared<FloorBunnies>(*r, n, cwbench::kFloor);
+        return std::function<void()>([b, r] { b->frame(*r); });
+    };
     for (auto _ : state) {
-        ours = spritesAt60([r](int n) {
-            auto b = std::make_shared<OurBunnies>(n);
-            return [b, r] { b->frame(*r); };
-        });
-        sdl = spritesAt60([](int n) {
-            auto b = std::make_shared<SdlBunnies>(n);
-            return [b] { b->frame(); };
-        });
-        floor = spritesAt60([r](int n) {
-            auto b = std::make_shared<FloorBunnies>(*r, n, cwbench::kFloor);
-            return [b, r] { b->frame(*r); };
-        });
+        for (bool left = true; left;) {
+            left = false;
+            for (At60Search& s : searches)
+                if (!s.done) {
+                    s.step();
+                    left = left || !s.done;
+                }
+        }
     }
+    const int ours = searches[0].lo, sdl = searches[1].lo, floor = searches[2].lo;
     state.counters["ours"] = ours;
     state.counters["sdlRenderer"] = sdl;
     state.counters["floor"] = floor;

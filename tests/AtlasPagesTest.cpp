@@ -153,6 +153,25 @@ TEST_F(AtlasLoadTest, APageThatIsNotAPngFailsTheLoadWithItsName) {
     EXPECT_NE(error.find("b_0.png"), std::string::npos) << error;
 }
 
+TEST_F(AtlasLoadTest, TheDescriptionMarksOpaqueSpritesAndRunTimeSpritesAreMarkedByTheirPixels) {
+    std::vector<uint8_t> px(4 * 4 * 4, 255);
+    ASSERT_TRUE(stbi_write_png((m_dir / "c_0.png").string().c_str(), 4, 4, 4, px.data(), 4 * 4));
+    write("c.json", R"({"pages": ["c_0.png"], "sprites": {
+        "solid": {"page": 0, "x": 0, "y": 0, "w": 2, "h": 2, "opaque": true},
+        "plain": {"page": 0, "x": 2, "y": 0, "w": 2, "h": 2}}})");
+    SpriteSheet sheet;
+    std::string error;
+    ASSERT_TRUE(loadAtlas(m_dir.string(), "c", sheet, &error)) << error;
+    EXPECT_TRUE(sheet.find("solid")->opaque);
+    EXPECT_FALSE(sheet.find("plain")->opaque) << "not marked: blended";
+
+    ASSERT_TRUE(sheet.addSprite("runSolid", 2, 2, px.data()));
+    px[7] = 0; // the second pixel transparent
+    ASSERT_TRUE(sheet.addSprite("runHoled", 2, 2, px.data()));
+    EXPECT_TRUE(sheet.find("runSolid")->opaque);
+    EXPECT_FALSE(sheet.find("runHoled")->opaque);
+}
+
 #endif
 
 TEST(FrameStatsTest, SummaryGivesNearestRankQuantilesAndTheSinkGetsEveryFrame) {

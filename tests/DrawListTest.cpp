@@ -61,12 +61,14 @@ protected:
         for (const char* name : {"a_square", "a_disc"})
             addFrame(name, m_pageA);
         addFrame("b_square", m_pageB);
+        addFrame("a_opaque", m_pageA, true);
         m_drawer = std::make_unique<SceneDrawer>(m_sheet, nullptr);
         m_drawer->options().cacheStamps = false;
     }
 
-    void addFrame(const char* name, uint32_t page) {
+    void addFrame(const char* name, uint32_t page, bool opaque = false) {
         SpriteFrame f;
+        f.opaque = opaque;
         f.page = page;
         f.u0 = 0;
         f.u1 = 1;
@@ -282,6 +284,80 @@ TEST_F(DrawListTest, SortingDecidesBatchesAndWorldAndCanvasQuadsOfOnePageJoin) {
     EXPECT_NE(ds[1].batch, ds[2].batch);
     EXPECT_EQ(ds[2].batch, ds[4].batch);
     EXPECT_EQ(ds[4].state.texture, (TextureRef{TextureKind::Page, m_pageB}));
+}
+
+// --- the cheapest sprite state --------------------------------------------------------------------
+
+// World sprites of 64-px frames on the 480-px-high screen (48 px per world unit).
+struct CheapCase {
+    const char* name;
+    struct Quad {
+        const char* frame;
+        Color color;
+        float texelsPerPixel;
+    };
+    std::vector<Quad> quads;
+    ShadeMode mode;    // of the one batch they make
+    Sampling sampling; // of that batch
+};
+
+void PrintTo(const CheapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DrawCheapStateTest : public DrawListTest, public ::testing::WithParamInterface<CheapCase> {};
+
+TEST_P(DrawCheapStateTest, EachQuadAsksForItsCheapestStateAndABatchDrawsWithTheMostGeneral) {
+    const CheapCase& c = GetParam();
+    for (size_t i = 0; i < c.quads.size(); ++i) {
+        SpriteRenderer* s = sprite(nullptr, 1, int(i), c.quads[i].frame);
+        s->color = c.quads[i].color;
+        const float side = 64.0f / 48.0f / c.quads[i].texelsPerPixel;
+        s->size = {side, side};
+    }
+    const DrawList& list = build();
+    std::vector<const Batch*> batches;
+    for (const Batch& b : list.passes.back().batches)
+        if (b.indexCount) batches.push_back(&b);
+    ASSERT_EQ(batches.size(), 1u) << "cheaper states never split a batch";
+    EXPECT_EQ(batches[0]->indexCount, 6 * c.quads.size());
+    EXPECT_EQ(batches[0]->state.mode, c.mode);
+    EXPECT_EQ(batches[0]->state.sampling, c.sampling);
+}
+
+const Color kWhite{1, 1, 1, 1};
+const Color kTint{1, 0.5f, 1, 1};
+const Color kFaded{1, 1, 1, 0.5f};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawCheapStateTest,
+    ::testing::Values(
+        CheapCase{"TintedKeepsTheTint", {{"a_disc", kTint, 1}}, ShadeMode::Sprite, Sampling::Bilinear},
+        CheapCase{"WhiteDropsTheTint", {{"a_disc", kWhite, 1}}, ShadeMode::Untinted, Sampling::Bilinear},
+        CheapCase{"OpaqueWhiteDrawsWithoutBlending", {{"a_opaque", kWhite, 1}}, ShadeMode::Opaque, Sampling::Bilinear},
+        CheapCase{"OpaqueButFadedBlends", {{"a_opaque", kFaded, 1}}, ShadeMode::Sprite, Sampling::Bilinear},
+        CheapCase{"OpaqueButTintedKeepsTheTint", {{"a_opaque", kTint, 1}}, ShadeMode::Sprite, Sampling::Bilinear},
+        CheapCase{"MagnifiedSamplesOneLevel", {{"a_disc", kWhite, 0.25f}}, ShadeMode::Untinted, Sampling::Bilinear},
+        CheapCase{"NearOneToOneSamplesOneLevel", {{"a_disc", kWhite, 1.1f}}, ShadeMode::Untinted, Sampling::Bilinear},
+        CheapCase{"MinifiedKeepsTheLevels", {{"a_disc", kWhite, 1.3f}}, ShadeMode::Untinted, Sampling::Mipmapped},
+        CheapCase{"HalvedKeepsTheLevels", {{"a_opaque", kWhite, 2}}, ShadeMode::Opaque, Sampling::Mipmapped},
+        CheapCase{"OpaqueThenTransparentThenTinted",
+                  {{"a_opaque", kWhite, 1}, {"a_disc", kWhite, 1}, {"a_square", kTint, 1}},
+                  ShadeMode::Sprite, Sampling::Bilinear},
+        CheapCase{"TintedThenOpaque", {{"a_square", kTint, 1}, {"a_opaque", kWhite, 1}}, ShadeMode::Sprite, Sampling::Bilinear},
+        CheapCase{"OpaqueThenTransparent", {{"a_opaque", kWhite, 1}, {"a_disc", kWhite, 1}}, ShadeMode::Untinted, Sampling::Bilinear},
+        CheapCase{"OneToOneThenMinified", {{"a_opaque", kWhite, 1}, {"a_opaque", kWhite, 3}, {"a_opaque", kWhite, 1}},
+                  ShadeMode::Opaque, Sampling::Mipmapped}),
+    [](const ::testing::TestParamInfo<CheapCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DrawListTest, APlainRectSamplesOneLevelAndAnOpaqueWhitePanelDrawsWithoutBlending) {
+    GameObject* c = canvas();
+    image(c, 1, {0, 0}, {100, 100}, "")->color = kWhite; // a plain white rect: any size is exact
+    const DrawList& list = build();
+    const std::vector<Draw> ds = draws(list);
+    ASSERT_EQ(ds.size(), 1u);
+    EXPECT_EQ(ds[0].state.sampling, Sampling::Bilinear);
+    EXPECT_EQ(ds[0].state.mode, ShadeMode::Opaque);
 }
 
 TEST_F(DrawListTest, AMaskedSpriteBreaksTheBatchWithItsStencilTest) {

@@ -671,6 +671,20 @@ TEST_F(RenderTest, MeshesHideEachOtherByDepthAndKeepTheirOrderAmongSprites) {
     EXPECT_TRUE(atWorld({0, -0.4f}).blue());
 }
 
+TEST_F(RenderTest, AnOpaqueSpriteCoversWithoutBlendingAndTheNextTransparentOneBlendsAgain) {
+    if (!renderer().hasAtlas()) GTEST_SKIP() << "needs the atlas's opaque white";
+    ASSERT_TRUE(renderer().sprites().find("white")->opaque);
+    sprite(nullptr, "under", {0, 0}, {4, 4}, 0, Color(1, 0, 0, 1));
+    sprite(nullptr, "opaque", {-1, 0}, {1, 1}, 1, Color(1, 1, 1, 1), "white");  // its own page: a batch of its own
+    sprite(nullptr, "disc", {1, 0}, {1.5f, 1.5f}, 2, Color(1, 1, 1, 1), "t_disc"); // back on the run-time page
+    render();
+    const Px o = atWorld({-1, 0}), d = atWorld({1, 0});
+    EXPECT_TRUE(o.r == 255 && o.g == 255 && o.b == 255) << o;
+    EXPECT_TRUE(d.r == 255 && d.g == 255 && d.b == 255) << d;
+    EXPECT_TRUE(atWorld({1.68f, 0.68f}).red()) << "the disc's transparent corner blends: " << atWorld({1.68f, 0.68f});
+    EXPECT_TRUE(atWorld({-1.6f, 0}).red()) << "beside the opaque sprite";
+}
+
 TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
     GameObject* c = canvas();
     engine().createObject("mesh")->addComponent<MeshRenderer>()->mesh =
@@ -682,7 +696,9 @@ TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
     mask(nullptr, {0, 0}, 0.5f);
     render();
     s_target->makeCurrent();
-    GLint program = -1, writeMask = 0, vao = -1, texture = -1;
+    GLint program = -1, writeMask = 0, vao = -1, texture = -1, sampler = -1;
+    glGetIntegerv(GL_SAMPLER_BINDING, &sampler); // the disc drawn magnified took the bilinear sampler
+    EXPECT_EQ(sampler, 0);
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetIntegerv(GL_STENCIL_WRITEMASK, &writeMask);
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);

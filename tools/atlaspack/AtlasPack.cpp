@@ -188,6 +188,8 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
         AtlasImage page(std::min(size, roundUp4(usedW)), std::min(size, roundUp4(usedH)));
         for (const auto* r : placed) {
             auto& s = sprites[remaining[static_cast<size_t>(r->id)]];
+            bool opaque = true;
+            for (size_t i = 3; i < s.image.rgba.size() && opaque; i += 4) opaque = s.image.rgba[i] == 255;
             bleedTransparentColour(s.image);
             blitExtruded(page, s.image, r->x + pad, r->y + pad, pad > 0);
             AtlasPlacement p;
@@ -202,6 +204,7 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
             p.ppu = s.ppu;
             p.anchors = s.anchors;
             p.outline = s.outline;
+            p.opaque = opaque;
             atlas.sprites.push_back(std::move(p));
         }
         atlas.pages.push_back(std::move(page));
@@ -269,6 +272,7 @@ nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
         };
         if (!s.anchors.is_null()) sprites[s.name]["anchors"] = s.anchors;
         if (!s.outline.is_null()) sprites[s.name]["outline"] = s.outline;
+        if (s.opaque) sprites[s.name]["opaque"] = true;
     }
     return {{"pages", pages}, {"sprites", sprites}};
 }

@@ -54,6 +54,7 @@ struct AtlasPlacement {
     double ppu = 1.0;
     nlohmann::json anchors;
     nlohmann::json outline;
+    bool opaque = false; // every pixel has alpha 255: the renderer may draw it without blending
 };
 
 struct AtlasOptions {
@@ -80,7 +81,8 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
 // that filtering at a sprite's soft edge blends towards its own colour instead of black.
 void bleedTransparentColour(AtlasImage& image);
 
-// The atlas description: {"pages":[...],"sprites":{name:{page,x,y,w,h,pivot,border,ppu[,anchors][,outline]}}}.
+// The atlas description: {"pages":[...],"sprites":{name:{page,x,y,w,h,pivot,border,ppu[,anchors][,outline]
+// [,opaque]}}}; "opaque" (true) only where every pixel of the sprite is.
 // Page file names are "<name>_<index>.png".
 nlohmann::json atlasJson(const Atlas& atlas, const std::string& name);
 

@@ -170,6 +170,18 @@ TEST(AtlasPack, DescriptionCarriesPlacementPivotBorderAndPpu) {
     EXPECT_EQ(s.at("ppu"), 1.5);
 }
 
+TEST(AtlasPack, OnlyASpriteWithEveryPixelOpaqueIsMarkedOpaque) {
+    auto solid = patterned("solid", 9, 7, 1);
+    auto holed = patterned("holed", 9, 7, 2);
+    holed.image.pixel(8, 6)[3] = 254; // one corner pixel not quite opaque
+    const Atlas atlas = packAtlas({solid, holed}, {64, 2});
+    EXPECT_TRUE(find(atlas, "solid").opaque);
+    EXPECT_FALSE(find(atlas, "holed").opaque);
+    const auto j = atlasJson(atlas, "art");
+    EXPECT_EQ(j.at("sprites").at("solid").value("opaque", false), true);
+    EXPECT_FALSE(j.at("sprites").at("holed").contains("opaque"));
+}
+
 TEST(AtlasPack, TransparentPixelsTakeTheirNeighboursColourButStayInvisible) {
     AtlasImage img(12, 1);
     auto* red = img.pixel(0, 0);

@@ -6,7 +6,8 @@
 // pass renders to the screen. Each pass holds batches: a fixed GPU state and a range of the shared index
 // buffer. Vertex positions are in the pass target's pixels, origin bottom-left.
 //
-// Colours leave the shader premultiplied; every blend is either premultiplied "over" or MAX (mask caches).
+// Colours leave the shader premultiplied; every blend is either premultiplied "over" or MAX (mask caches),
+// but for opaque sprites (ShadeMode::Opaque), which draw with blending off.
 //
 // Mesh batches (BatchState::mesh) draw lit triangles from their own vertex and index arrays
 // (meshVertices, meshIndices) with a depth test; the first mesh batch of a pass clears the depth buffer.
@@ -21,7 +22,21 @@ enum class ShadeMode : uint8_t {
     Premultiplied,   // premultiplied texel (a stamp cache) x colour
     SdfText,         // single-channel signed distance field: fill colour, optional outline colour
     AlphaTest,       // writes the texel's alpha as coverage, discards below the cutoff (stencil, mask caches)
+    Untinted,        // straight-alpha texel premultiplied on output; the vertex colour is opaque white
+    Opaque,          // the texel's colour at alpha 1, blending off: an opaque sprite in opaque white
 };
+
+// The cheapest of the sprite modes that draws a quad of straight texels in `color` (RGBA8) exactly as
+// Sprite does: Opaque for an opaque frame in opaque white, Untinted for any frame in opaque white.
+inline ShadeMode spriteMode(uint32_t color, bool opaqueFrame) {
+    if (color != 0xffffffffu) return ShadeMode::Sprite;
+    return opaqueFrame ? ShadeMode::Opaque : ShadeMode::Untinted;
+}
+
+// How a page is sampled: trilinear through its mip levels (minified sprites, so that they do not
+// alias), or bilinear from level 0 alone (a sprite drawn at about 1:1 or magnified, where the levels
+// below add nothing but their cost).
+enum class Sampling : uint8_t { Mipmapped, Bilinear };
 
 struct Vertex {
     float x, y;      // target pixels
@@ -84,6 +99,7 @@ enum class BlendMode : uint8_t { PremultipliedOver, Max };
 
 struct BatchState {
     ShadeMode mode = ShadeMode::Sprite; // every vertex of the batch carries this mode
+    Sampling sampling = Sampling::Mipmapped; // for page textures; other textures have no levels
     TextureRef texture;
     StencilState stencil;
     ScissorRect scissor;
@@ -94,6 +110,25 @@ struct BatchState {
     float shininess = 1;  // mesh: highlight exponent
     bool operator==(const BatchState&) const = default;
 };
+
+// A batch may take a quad that asks for a cheaper sprite state than its own (or the other way round):
+// both then draw with the more general of the two, which draws each of them as it would alone (Sprite
+// over Untinted over Opaque, Mipmapped over Bilinear), so choosing the cheap states never splits a
+// batch. False when the two differ in anything else.
+inline bool joinSpriteStates(BatchState& into, const BatchState& s) {
+    const auto sprite = [](ShadeMode m) {
+        return m == ShadeMode::Sprite || m == ShadeMode::Untinted || m == ShadeMode::Opaque;
+    };
+    if (!sprite(into.mode) || !sprite(s.mode)) return false;
+    BatchState a = into, b = s;
+    a.mode = b.mode = ShadeMode::Sprite;
+    a.sampling = b.sampling = Sampling::Mipmapped;
+    if (!(a == b)) return false;
+    const auto generality = [](ShadeMode m) { return m == ShadeMode::Sprite ? 2 : m == ShadeMode::Untinted ? 1 : 0; };
+    if (generality(s.mode) > generality(into.mode)) into.mode = s.mode;
+    if (s.sampling == Sampling::Mipmapped) into.sampling = Sampling::Mipmapped;
+    return true;
+}
 
 struct Batch {
     BatchState state;

@@ -91,6 +91,10 @@ public:
         float textOutlineWidth = 0.08f; // em units
         float textBoldWeight = 0.035f;  // em units added to the outline of bold text
         MeshLighting lighting;
+        // A picture drawn with at most this many page pixels per screen pixel samples its page without
+        // mip levels (bilinear): near 1:1 they cost a fifth of a sprite's fill on a software rasteriser
+        // and change little; further minified, bilinear alone would alias.
+        float bilinearUpTo = 1.15f;
     };
 
     struct Stats {
@@ -186,6 +190,7 @@ private:
     bool visible(const Vec2 p[4]) const;
     void texRect(const Affine2& m, const TexRect& r, uint32_t color, ShadeMode mode, uint8_t p0 = 0);
     BatchState drawState(TextureRef tex, const Item* masked, ShadeMode mode = ShadeMode::Sprite) const;
+    Sampling samplingFor(const Affine2& toScreen, Vec2 size, const SpriteFrame& f) const;
     void emitItems(std::vector<Item>& items, size_t begin, size_t end);
     void emitSprite(const Item& it);
     const SpriteFrame& imageFrame(const Image& img);

@@ -22,6 +22,10 @@ void SceneDrawer::openPass(Pass& pass) {
 
 void SceneDrawer::setState(const BatchState& s) {
     if (m_batchOpen && s == m_state) return;
+    if (m_batchOpen && !m_pass->batches.empty() && joinSpriteStates(m_state, s)) {
+        m_pass->batches.back().state = m_state;
+        return;
+    }
     if (m_batchOpen && !m_pass->batches.empty() && m_pass->batches.back().indexCount == 0) {
         m_pass->batches.back().state = s; // nothing was drawn with the previous state
     } else {
@@ -141,9 +145,13 @@ void SceneDrawer::emitSprite(const Item& it) {
         ++m_stats.culled;
         return;
     }
-    setState(drawState({TextureKind::Page, f->page}, &it));
+    const uint32_t color = packColor(s->color.r, s->color.g, s->color.b, a);
+    const ShadeMode mode = spriteMode(color, f->opaque);
+    BatchState st = drawState({TextureKind::Page, f->page}, &it, mode);
+    st.sampling = samplingFor(m, s->size, *f);
+    setState(st);
     const Vec2 uv[4] = {{f->u0, f->vBottom}, {f->u1, f->vBottom}, {f->u1, f->vTop}, {f->u0, f->vTop}};
-    quad(p, uv, packColor(s->color.r, s->color.g, s->color.b, a), ShadeMode::Sprite);
+    quad(p, uv, color, mode);
     ++m_stats.sprites;
 }
 
@@ -221,9 +229,24 @@ void SceneDrawer::emitImage(const Item& it) {
     const float a = img->color.a * it.alpha;
     if (a <= 0) return;
     const SpriteFrame& f = imageFrame(*img);
-    setState(drawState({TextureKind::Page, f.page}, nullptr));
-    emitImageGeometry(it, *img, f, packColor(img->color.r, img->color.g, img->color.b, a), ShadeMode::Sprite, 0);
+    const uint32_t color = packColor(img->color.r, img->color.g, img->color.b, a);
+    const ShadeMode mode = spriteMode(color, f.opaque);
+    BatchState st = drawState({TextureKind::Page, f.page}, nullptr, mode);
+    // Sliced borders keep their page size whatever the rect's: only whole pictures choose by scale.
+    if (img->sprite.empty()) st.sampling = Sampling::Bilinear; // plain white: any sampling is exact
+    else if (img->type != ImageType::Sliced) st.sampling = samplingFor(it.toScreen, it.obj->rectSize(), f);
+    setState(st);
+    emitImageGeometry(it, *img, f, color, mode, 0);
     ++m_stats.sprites;
+}
+
+Sampling SceneDrawer::samplingFor(const Affine2& toScreen, Vec2 size, const SpriteFrame& f) const {
+    // Page pixels per screen pixel along each of the picture's axes; GL picks its level by the larger.
+    const Vec2 o = toScreen.apply({0, 0});
+    const float sx = distance(toScreen.apply({size.x, 0}), o), sy = distance(toScreen.apply({0, size.y}), o);
+    if (sx <= 0 || sy <= 0) return Sampling::Mipmapped;
+    const float texelsPerPixel = std::max(float(f.width) / sx, float(f.height) / sy);
+    return texelsPerPixel <= m_options.bilinearUpTo ? Sampling::Bilinear : Sampling::Mipmapped;
 }
 
 void SceneDrawer::emitText(const Item& it) {

@@ -138,6 +138,8 @@ bool SpriteSheet::addSprite(std::string name, int width, int height, const uint8
         for (int i = 0; i < 4; ++i)
             f.border[i] = borderPx[i];
     f.ppu = ppu > 0 ? ppu : 1;
+    f.opaque = true;
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n && f.opaque; ++i) f.opaque = rgba[i * 4 + 3] == 255;
     addFrame(std::move(name), f);
     return true;
 }

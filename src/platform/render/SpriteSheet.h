@@ -25,6 +25,7 @@ struct SpriteFrame {
     Vec2 pivot{0.5f, 0.5f};         // normalised, origin bottom-left
     float border[4] = {0, 0, 0, 0}; // nine-slice border in page pixels: left, bottom, right, top
     float ppu = 1;                  // page pixels per canvas unit
+    bool opaque = false;            // every texel (and the edge repeated round it) has alpha 255
     bool sliced() const { return border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0; }
     // Size in canvas units at the zoom it was rasterised at.
     Vec2 naturalSize() const { return {float(width) / ppu, float(height) / ppu}; }
@@ -63,7 +64,8 @@ public:
     void addFrame(std::string name, const SpriteFrame& frame);
 
     // Packs a run-time sprite (straight RGBA8, rows from the top) into a run-time page. Replaces an atlas
-    // sprite of the same name. False when it is larger than a page.
+    // sprite of the same name. False when it is larger than a page. The frame is marked opaque when
+    // every pixel is.
     bool addSprite(std::string name, int width, int height, const uint8_t* rgba, Vec2 pivot = {0.5f, 0.5f},
                    const float borderPx[4] = nullptr, float ppu = 1);
 

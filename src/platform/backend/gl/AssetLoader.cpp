@@ -182,6 +182,7 @@ bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
                 for (int i = 0; i < 4; ++i)
                     r.border[i] = s.at("border").at(size_t(i)).get<float>();
             if (s.contains("ppu")) r.ppu = s.at("ppu").get<float>();
+            if (s.contains("opaque")) r.opaque = s.at("opaque").get<bool>();
             if (r.page < 0 || size_t(r.page) >= pages.size() || r.w <= 0 || r.h <= 0 || r.ppu <= 0) {
                 if (error) *error = "sprite \"" + name + "\" has a bad page, size or ppu";
                 return false;
@@ -303,6 +304,7 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
         for (int i = 0; i < 4; ++i)
             f.border[i] = r.border[i];
         f.ppu = r.ppu;
+        f.opaque = r.opaque;
         sheet.addFrame(r.name, f);
     }
     return true;

@@ -39,6 +39,7 @@ struct AtlasFrameRecord {
     float pivot[2] = {0.5f, 0.5f};
     float border[4] = {0, 0, 0, 0};
     float ppu = 1;
+    bool opaque = false;
 };
 bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
                     std::vector<AtlasFrameRecord>& frames, std::string* error);

@@ -59,9 +59,13 @@ void main() {
     vec4 f = vec4(v_color.rgb * v_color.a, v_color.a) * fill;
     vec4 o = vec4(v_color2.rgb * v_color2.a, v_color2.a) * edge;
     o_color = f + o * (1.0 - f.a);
-#else
+#elif MODE == 3
     if (t.a < v_params.x) discard;
     o_color = vec4(t.a);
+#elif MODE == 4
+    o_color = vec4(t.rgb * t.a, t.a);
+#else
+    o_color = vec4(t.rgb, 1.0);
 #endif
 }
 )";
@@ -170,6 +174,12 @@ bool GlRenderer::init(std::string* error) {
     glUseProgram(0);
     glDeleteShader(vs);
     m_program = m_programs[0];
+
+    glGenSamplers(1, &m_bilinear);
+    glSamplerParameteri(m_bilinear, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(m_bilinear, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(m_bilinear, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(m_bilinear, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     glGenVertexArrays(1, &m_vao);
     glGenBuffers(1, &m_vbo);
@@ -296,6 +306,8 @@ void GlRenderer::release() {
         if (p) glDeleteProgram(p);
         p = 0;
     }
+    if (m_bilinear) glDeleteSamplers(1, &m_bilinear);
+    m_bilinear = 0;
     if (m_meshProgram) glDeleteProgram(m_meshProgram);
     glDeleteBuffers(1, &m_meshVbo);
     glDeleteBuffers(1, &m_meshIbo);
@@ -610,9 +622,13 @@ void GlRenderer::apply(const BatchState& s) {
         glDepthFunc(GL_LEQUAL);
         g.depthFuncSet = true;
     }
-    if (!g.blend) {
-        glEnable(GL_BLEND);
-        g.blend = true;
+    const bool blend = s.mode != ShadeMode::Opaque || s.mesh;
+    if (g.blend != blend) {
+        if (blend)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        g.blend = blend;
     }
     if (!g.blendKnown || g.blendMode != s.blend) {
         if (s.blend == BlendMode::Max) {
@@ -673,6 +689,12 @@ void GlRenderer::apply(const BatchState& s) {
     if (g.texture != tex) {
         glBindTexture(GL_TEXTURE_2D, tex);
         g.texture = tex;
+    }
+    const unsigned sampler =
+        s.texture.kind == TextureKind::Page && s.sampling == Sampling::Bilinear ? m_bilinear : 0;
+    if (g.sampler != sampler) {
+        glBindSampler(0, sampler);
+        g.sampler = sampler;
     }
 }
 
@@ -774,6 +796,7 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (m_state.texture) glBindTexture(GL_TEXTURE_2D, 0);
+    if (m_state.sampler) glBindSampler(0, 0);
     if (m_state.blend) glDisable(GL_BLEND);
     if (m_state.blendKnown) {
         glBlendEquation(GL_FUNC_ADD);

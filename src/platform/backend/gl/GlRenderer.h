@@ -2,8 +2,9 @@
 // Replays a DrawList with OpenGL ES 3.0 (WebGL2-compatible calls only).
 //
 // Implements: a shader program per shade mode, one streamed vertex and index buffer per frame, the
-// sprite-sheet and glyph pages as textures (uploaded when their version moves), the stamp-cache render
-// textures, premultiplied and MAX blending, stencil and scissor per batch; mesh batches with their own
+// sprite-sheet and glyph pages as textures (uploaded when their version moves), a sampler without mip
+// levels for pages drawn near 1:1, the stamp-cache render textures, premultiplied and MAX blending
+// (none for opaque sprites), stencil and scissor per batch; mesh batches with their own
 // program (per-pixel directional light, ambient, rim and Blinn-Phong highlight) and buffers, depth tested
 // (LEQUAL, depth writes on) against the target's depth buffer, which the first mesh batch clears.
 // Does not: create the context (the SDL and web back-ends do), read any GL state back, or draw anything
@@ -11,7 +12,7 @@
 //
 // GL state: the renderer keeps its own copy of every state it sets and only issues calls that change
 // something. At the end of draw() every state it touched is back at GL's initial value (program, vertex
-// array, buffers, texture binding, blend, stencil, scissor, colour mask, depth test and function, pixel
+// array, buffers, texture and sampler binding, blend, stencil, scissor, colour mask, depth test and function, pixel
 // unpack alignment), with the
 // target framebuffer bound and the viewport covering it; it expects the same on entry.
 #include "platform/render/DrawList.h"
@@ -102,9 +103,10 @@ private:
     void bindFramebuffer(unsigned fbo);
     void setViewport(int w, int h);
 
-    static constexpr int kModes = 4; // one program per ShadeMode
+    static constexpr int kModes = 6; // one program per ShadeMode
     unsigned m_programs[kModes] = {};
-    int m_projLoc[kModes] = {-1, -1, -1, -1};
+    int m_projLoc[kModes] = {-1, -1, -1, -1, -1, -1};
+    unsigned m_bilinear = 0; // the sampler of Sampling::Bilinear (pages keep their levels for the rest)
     uint64_t m_projPass[kModes] = {};
     uint64_t m_passSerial = 0;
     float m_proj[4] = {1, 1, -1, -1};
@@ -123,7 +125,7 @@ private:
 
     // The GL state as we last set it (GL's initial values between frames).
     struct State {
-        unsigned fbo = 0, texture = 0, program = 0;
+        unsigned fbo = 0, texture = 0, program = 0, sampler = 0;
         int viewportW = -1, viewportH = -1;
         bool blend = false, stencilTest = false, scissorTest = false, colorWrite = true;
         bool depthTest = false, depthFuncSet = false, meshVao = false;
