@@ -6,11 +6,13 @@
 #include "platform/Sprite.h"
 #include "platform/backend/headless/Harness.h"
 #include "platform/render/SceneDrawer.h"
+#include "platform/tween/Tweens.h"
 #include "platform/ui/Ui.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -435,6 +437,109 @@ TEST_F(DrawListTest, ASettledRunOfStampsDrawsFromOneCacheQuadAndNewStampsLiveOnT
     EXPECT_EQ(ds[0].state.texture.kind, TextureKind::Cache);
     EXPECT_EQ(ds[1].tag, 3) << "the newest stamp draws live over the cache";
     EXPECT_EQ(ds[2].tag, 2);
+}
+
+// Where two lists first differ ("" when they are the same): vertices, indices, passes and their batches,
+// cache textures.
+std::string firstDifference(const DrawList& a, const DrawList& b) {
+    if (a.vertices.size() != b.vertices.size()) return "vertex count";
+    if (!a.vertices.empty() && std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(Vertex)))
+        return "vertices";
+    if (a.indices != b.indices) return "indices";
+    if (a.passes.size() != b.passes.size()) return "pass count";
+    for (size_t p = 0; p < a.passes.size(); ++p) {
+        const Pass &x = a.passes[p], &y = b.passes[p];
+        if (x.target != y.target || x.cacheId != y.cacheId || x.width != y.width || x.height != y.height ||
+            x.clearColor != y.clearColor || x.clearStencil != y.clearStencil || x.batches.size() != y.batches.size())
+            return "pass " + std::to_string(p);
+        for (size_t i = 0; i < x.batches.size(); ++i)
+            if (!(x.batches[i].state == y.batches[i].state) || x.batches[i].firstIndex != y.batches[i].firstIndex ||
+                x.batches[i].indexCount != y.batches[i].indexCount)
+                return "pass " + std::to_string(p) + " batch " + std::to_string(i);
+    }
+    if (a.caches.size() != b.caches.size()) return "cache count";
+    for (size_t i = 0; i < a.caches.size(); ++i)
+        if (a.caches[i].id != b.caches[i].id || a.caches[i].width != b.caches[i].width ||
+            a.caches[i].height != b.caches[i].height)
+            return "cache " + std::to_string(i);
+    if (a.releasedCaches != b.releasedCaches) return "released caches";
+    return "";
+}
+
+// Settled stamp parents taken from their record build, frame for frame, the list the walk builds: the
+// same draws in the same order from the same caches, through settling, the parent moving, and changes
+// under it that only their change notices announce (no stamp is compared with its object).
+TEST_F(DrawListTest, BakedStampParentsBuildTheListTheWalkBuilds) {
+    SceneDrawer walked(m_sheet, nullptr);
+    walked.options().bakeSubtrees = false;
+    m_drawer->options().cacheStamps = true;
+    m_drawer->options().verifyBakedStamps = 0;
+
+    // The world: a sprite before and after a parent of two interleaved runs and a mask group that a
+    // sprite outside it is seen through; a canvas: a parent of stamps between two images.
+    GameObject* car = engine().createObject("car");
+    sprite(car, 1, 5);
+    GameObject* world = engine().createObject("worldStamps", car);
+    for (int i = 0; i < 40; ++i) {
+        SpriteRenderer* s = sprite(world, i % 2 ? 11 : 10, i % 2 ? 7 : 5);
+        s->gameObject()->setLocalPosition({float(i % 8) * 0.2f - 0.8f, float(i / 8) * 0.2f - 0.5f, 0});
+        s->gameObject()->setLocalEulerAngles({0, 0, float(i * 37 % 359)});
+    }
+    for (int i = 0; i < 20; ++i) {
+        GameObject* o = engine().createObject("mask", world);
+        o->setLocalPosition({float(i % 5) * 0.3f - 0.6f, float(i / 5) * 0.3f, 0});
+        auto* m = o->addComponent<SpriteMask>();
+        m->sprite = "a_disc";
+        m->size = {0.4f, 0.4f};
+        m->customRange = true;
+        m->backOrder = m->frontOrder = 9;
+    }
+    sprite(car, 12, 9)->maskInteraction = MaskInteraction::VisibleInside;
+    sprite(car, 2, 5, "b_square");
+    GameObject* c = canvas();
+    image(c, 20);
+    GameObject* ui = engine().createObject("uiStamps", c);
+    for (int i = 0; i < 20; ++i)
+        sprite(ui, 21, 3, i % 3 ? "a_square" : "b_square")->gameObject()->setLocalPosition({float(i) * 20 - 200, 0, 0});
+    image(c, 22);
+
+    int baked = 0;
+    const auto frames = [&](int n, const char* what) {
+        for (int i = 0; i < n; ++i) {
+            m_harness->step();
+            const DrawList& a = m_drawer->build(engine(), kW, kH);
+            const DrawList& b = walked.build(engine(), kW, kH);
+            ASSERT_EQ(firstDifference(a, b), "") << what << ", frame " << i;
+            baked += m_drawer->stats().bakedSubtrees;
+        }
+    };
+    frames(12, "settling");
+    ASSERT_GT(baked, 0) << "the parents never baked";
+    EXPECT_EQ(m_drawer->stats().bakedSubtrees, 2);
+
+    car->setLocalPosition({0.3f, -0.2f, 0});
+    frames(2, "the car moved");
+    car->setLocalScale(1.5f);
+    frames(6, "the car zoomed and settled");
+    EXPECT_EQ(m_drawer->stats().bakedSubtrees, 2) << "the parent's own transform keeps the record";
+
+    sprite(world, 10, 5)->gameObject()->setLocalPosition({0.9f, 0.9f, 0});
+    frames(6, "a new stamp");
+    world->child(3)->setLocalPosition({-0.9f, 0.4f, 0});
+    frames(6, "a stamp moved");
+    world->child(41)->setActive(false);
+    ui->child(4)->getComponent<SpriteRenderer>()->setEnabled(false);
+    frames(6, "a mask hidden, a stamp disabled");
+    tween::fade(world->child(6)->getComponent<SpriteRenderer>(), 0.4f, 0.05f);
+    frames(8, "a stamp faded");
+    engine().destroy(ui->child(7));
+    engine().destroy(world->child(50));
+    frames(6, "stamps destroyed");
+    world->child(0)->setSiblingIndex(30);
+    frames(6, "a stamp re-ordered");
+    c->addComponent<CanvasGroup>()->alpha = 0.5f;
+    frames(6, "the canvas faded");
+    EXPECT_EQ(m_drawer->stats().bakedSubtrees, 2) << "settled again";
 }
 
 // --- UI masks: scissor or stencil --------------------------------------------------------------------

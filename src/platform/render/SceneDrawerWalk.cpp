@@ -242,8 +242,10 @@ void SceneDrawer::walkChildren(GameObject* o, const Walk& w) {
         if (!child->activeInHierarchy()) continue;
         Parts p;
         classify(child, p);
+        // A stamp: a leaf with one sprite or sprite mask (or one disabled component: it draws nothing
+        // until it is enabled, which its change notice tells).
         if (bakeable && !(child->children().empty() && !child->isRect() && child->components().size() == 1 &&
-                          (p.sprite || p.spriteMask)))
+                          (p.sprite || p.spriteMask || !child->components().front()->enabled())))
             bakeable = false;
         visit(child, p, w);
     }
