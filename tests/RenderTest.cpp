@@ -345,7 +345,7 @@ TEST_P(StampBakeTest, AChangeUnderASettledParentShowsInTheNextFrame) {
     render(1);
     const std::vector<uint8_t> next = m_pixels;
     const std::vector<uint8_t> live = reference();
-    renderer().options().verifyBakedStamps = 64;
+    renderer().options().verifyBakedStamps = SceneDrawer::Options{}.verifyBakedStamps;
     ASSERT_GT(differing(before), kCacheSlack) << "the change shows in the live picture";
     m_pixels = next;
     EXPECT_LT(differing(live), kCacheSlack) << "the next frame is drawn as the live one";

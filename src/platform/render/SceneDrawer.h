@@ -86,7 +86,9 @@ public:
         StampCacheSettings cache;
         int idleFramesBeforeRelease = 60; // a cache unused this long gives its texture back
         bool bakeSubtrees = true;         // settled stamp subtrees are not walked (needs cacheStamps)
-        int verifyBakedStamps = 64;       // baked stamps compared with their objects per subtree and frame; -1: all
+        // Baked stamps compared with their objects per subtree and frame, in turn (-1: all): a parent of up
+        // to this many is compared whole every frame, a larger one over a few frames.
+        int verifyBakedStamps = 1024;
         Color clearColor = Color::rgb(0x12343f);
         float textOutlineWidth = 0.08f; // em units
         float textBoldWeight = 0.035f;  // em units added to the outline of bold text
