@@ -3,7 +3,8 @@
 #   include(cmake/Art.cmake)
 #   cw_add_art(TARGET <target> SVG_DIR <dir> OUTPUT_DIR <dir> SCALE <s>
 #              [NAME <atlas name, default "atlas">] [MAX_SIZE <page edge, default 2048>] [PADDING <px, default 2>]
-#              [RAW_MIPS <n>: also <name>_<i>.rgba, each page with n mip levels, ready to upload as it is])
+#              [RAW_MIPS <n>: also <name>_<i>.rgba, each page with n mip levels, ready to upload as it is]
+#              [GROUPS <file>: which scenes draw which sprites, default SVG_DIR/groups.json when there is one])
 #
 # One SVG unit is one unit of the 1080 x 1920 reference canvas; SCALE is the pixels per unit of the
 # textures. Every SVG in SVG_DIR is one sprite named by its file stem (lower_snake_case). Its root
@@ -179,7 +180,7 @@ else()
 endif()
 
 function(cw_add_art)
-    cmake_parse_arguments(PARSE_ARGV 0 ART "" "TARGET;SVG_DIR;OUTPUT_DIR;SCALE;NAME;MAX_SIZE;PADDING;RAW_MIPS" "")
+    cmake_parse_arguments(PARSE_ARGV 0 ART "" "TARGET;SVG_DIR;OUTPUT_DIR;SCALE;NAME;MAX_SIZE;PADDING;RAW_MIPS;GROUPS" "")
     foreach(required TARGET SVG_DIR OUTPUT_DIR SCALE)
         if(NOT ART_${required})
             message(FATAL_ERROR "cw_add_art: ${required} is required")
@@ -225,12 +226,19 @@ function(cw_add_art)
     if(NOT "${ART_RAW_MIPS}" STREQUAL "")
         set(raw --raw-mips ${ART_RAW_MIPS})
     endif()
+    if(NOT ART_GROUPS AND EXISTS "${ART_SVG_DIR}/groups.json")
+        set(ART_GROUPS "${ART_SVG_DIR}/groups.json")
+    endif()
+    set(groups "")
+    if(ART_GROUPS)
+        set(groups --groups "${ART_GROUPS}")
+    endif()
     set(description "${ART_OUTPUT_DIR}/${ART_NAME}.json")
     add_custom_command(
         OUTPUT "${description}" "${ART_OUTPUT_DIR}/${ART_NAME}_0.png"
         COMMAND ${CW_ATLASPACK_COMMAND} --out "${ART_OUTPUT_DIR}" --name "${ART_NAME}" --max-size ${ART_MAX_SIZE}
-                --padding ${ART_PADDING} --scale ${ART_SCALE} ${raw} ${pngs}
-        DEPENDS ${pngs} ${CW_ATLASPACK_DEPENDS}
+                --padding ${ART_PADDING} --scale ${ART_SCALE} ${raw} ${groups} ${pngs}
+        DEPENDS ${pngs} ${CW_ATLASPACK_DEPENDS} ${ART_GROUPS}
         COMMENT "Packing the ${ART_NAME} atlas"
         VERBATIM)
 

@@ -143,6 +143,82 @@ TEST_F(AtlasLoadTest, ARawPageBesideThePngIsReadAsItIsUnlessItsSizeDisagrees) {
     EXPECT_EQ(fromPng.rgba, px);
 }
 
+TEST_F(AtlasLoadTest, GroupsSayWhichPagesAScenePlaysFromAndWhichItsNextScenesNeed) {
+    std::vector<uint8_t> px(4 * 2 * 4, 90);
+    for (const char* page : {"g_0.png", "g_1.png", "g_2.png"})
+        ASSERT_TRUE(stbi_write_png((m_dir / page).string().c_str(), 4, 2, 4, px.data(), 4 * 4));
+    write("g.json", R"({"pages": ["g_0.png", "g_1.png", "g_2.png"],
+                        "sprites": {"s": {"page": 0, "x": 0, "y": 0, "w": 4, "h": 2}},
+                        "groups": {"own": {"scenes": ["A"], "pages": [1]}, "both": {"scenes": ["B", "C"], "pages": [2]}},
+                        "follows": {"A": ["B"]}})");
+    SpriteSheet sheet;
+    const size_t before = sheet.pages().size(); // the sheet's own run-time page
+    AtlasGroups groups;
+    std::string error;
+    ASSERT_TRUE(loadAtlas(m_dir.string(), "g", sheet, &error, &groups)) << error;
+    ASSERT_EQ(groups.firstPage, before);
+    ASSERT_EQ(groups.pageCount, 3u);
+    const auto wanted = [&](const char* scene) {
+        std::vector<uint8_t> w = groups.wanted(sheet.pages().size(), scene);
+        w.erase(w.begin(), w.begin() + long(before)); // run-time pages are always wanted
+        return w;
+    };
+    // shared, "own", "both": 2 drawn by the scene, 1 by one that may follow it.
+    EXPECT_EQ(wanted("A"), (std::vector<uint8_t>{2, 2, 1}));
+    EXPECT_EQ(wanted("C"), (std::vector<uint8_t>{2, 0, 2}));
+    EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 0, 0}));
+    groups.groups[1].scenes = {"*"}; // "own": drawn by every scene, on pages of its own
+    EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 2, 0}));
+    EXPECT_EQ(groups.wanted(sheet.pages().size(), "A").front(), 2);
+
+    write("bad.json", R"({"pages": ["g_0.png"], "sprites": {}, "groups": {"g": {"scenes": ["A"], "pages": [3]}}})");
+    SpriteSheet other;
+    EXPECT_FALSE(loadAtlas(m_dir.string(), "bad", other, &error, &groups));
+    EXPECT_NE(error.find("\"g\""), std::string::npos) << error;
+}
+
+TEST_F(AtlasLoadTest, APageLoadsAgainOnceItsPixelsAreGoneAndARawOneComesInBandsAsWell) {
+    std::vector<uint8_t> px(4 * 2 * 4, 60);
+    ASSERT_TRUE(stbi_write_png((m_dir / "b_0.png").string().c_str(), 4, 2, 4, px.data(), 4 * 4));
+    ASSERT_TRUE(stbi_write_png((m_dir / "b_1.png").string().c_str(), 4, 2, 4, px.data(), 4 * 4));
+    write("b.json", R"({"pages": ["b_0.png", "b_1.png"], "sprites": {}})");
+    // Page 0 ready to upload: level 0 counts up, one level of 9s below it.
+    std::string raw = std::string("CWRGBA\1\0", 8);
+    for (uint32_t v : {4u, 2u, 1u})
+        for (int i = 0; i < 4; ++i)
+            raw += char(v >> (8 * i));
+    for (int i = 0; i < 4 * 2 * 4; ++i)
+        raw += char(i);
+    raw += std::string(2 * 1 * 4, char(9));
+    write("b_0.rgba", raw);
+    SpriteSheet sheet;
+    std::string error;
+    ASSERT_TRUE(loadAtlas(m_dir.string(), "b", sheet, &error)) << error;
+    for (size_t i : {sheet.pages().size() - 2, sheet.pages().size() - 1}) {
+        SpritePage& page = sheet.pages()[i];
+        page.load(page);
+        const std::vector<uint8_t> first = page.rgba;
+        page.rgba.clear();
+        page.mips.clear();
+        page.load(page);
+        EXPECT_EQ(page.rgba, first) << "page " << i;
+        EXPECT_FALSE(first.empty());
+    }
+    if (!kAtlasDecodesInBackground) return; // the browser without threads reads PNGs only
+    const SpritePage& banded = sheet.pages()[sheet.pages().size() - 2];
+    ASSERT_TRUE(banded.readBands);
+    EXPECT_FALSE(sheet.pages().back().readBands); // no raw page beside it
+    ASSERT_EQ(banded.bandLevels, 1);
+    std::vector<std::vector<uint8_t>> levels(2);
+    EXPECT_TRUE(banded.readBands([&](int level, int y, int rows, const uint8_t* rgba) {
+        const int w = level == 0 ? 4 : 2;
+        EXPECT_EQ(levels[size_t(level)].size(), size_t(y * w * 4)); // each band follows the one before
+        levels[size_t(level)].insert(levels[size_t(level)].end(), rgba, rgba + rows * w * 4);
+    }));
+    EXPECT_EQ(levels[0], banded.rgba);
+    EXPECT_EQ(levels[1], banded.mips.at(0));
+}
+
 TEST_F(AtlasLoadTest, APageThatIsNotAPngFailsTheLoadWithItsName) {
     write("b_0.png", "not a png at all, but long enough for a header");
     write("b.json",

@@ -7,6 +7,8 @@
 #include "platform/Mesh.h"
 #include "platform/Particles.h"
 #include "platform/Sprite.h"
+#include "platform/SceneManager.h"
+#include "platform/backend/gl/Renderer.h"
 #include "platform/backend/headless/Harness.h"
 #include "platform/backend/sdl/SdlApp.h"
 #include "platform/tween/Tweens.h"
@@ -720,6 +722,50 @@ TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
 }
 
 // The screenshot writer once reported success on a full disk: stb's file writer ignores short writes.
+// --- art residency ----------------------------------------------------------------------------------
+
+TEST_F(RenderTest, AGroupsPageIsReleasedWhenItsSceneGoesAndLoadedAgainWhenItComesBack) {
+    SpriteSheet& sheet = renderer().sprites();
+    static int loads = 0;
+    static uint32_t page = 0;
+    if (!sheet.find("t_group_red")) {
+        page = sheet.addPage(8, 8, {}, [](SpritePage& p) {
+            ++loads;
+            p.rgba.assign(8 * 8 * 4, 255);
+            for (size_t i = 0; i < p.rgba.size(); i += 4)
+                p.rgba[i + 1] = p.rgba[i + 2] = 0;
+        });
+        SpriteFrame f;
+        f.page = page;
+        f.u0 = f.vTop = 0;
+        f.u1 = f.vBottom = 1;
+        f.width = f.height = 8;
+        sheet.addFrame("t_group_red", f);
+    }
+    loads = 0;
+    AtlasGroups& groups = renderer().pageGroups();
+    groups.groups.push_back({"t_group", {"ResidencyA"}, {page}});
+    renderer().manageResidency(true);
+    engine().scenes().registerScene("ResidencyA", [this](Engine&) {
+        sprite(nullptr, "red", {0, 0}, {2, 2}, 0, Color::white(), "t_group_red");
+    });
+    engine().scenes().registerScene("ResidencyB", [](Engine&) {});
+    struct Step {
+        const char* scene;
+        bool red;
+        int loads; // times the page was read so far
+    };
+    for (const Step& step : {Step{"ResidencyA", true, 1}, Step{"ResidencyA", true, 1}, Step{"ResidencyB", false, 1},
+                             Step{"ResidencyA", true, 2}}) {
+        ASSERT_TRUE(engine().scenes().loadSceneNow(step.scene));
+        render();
+        EXPECT_EQ(atWorld({0, 0}).red(), step.red) << step.scene << " " << atWorld({0, 0});
+        EXPECT_EQ(loads, step.loads) << step.scene;
+    }
+    renderer().manageResidency(false);
+    groups.groups.pop_back();
+}
+
 TEST(ScreenshotWriter, AFullDiskIsAFailureNotAWrittenPicture) {
     const std::vector<uint8_t> rgba(size_t(8) * 8 * 4, 200);
     std::string error;

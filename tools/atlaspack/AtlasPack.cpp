@@ -274,7 +274,89 @@ nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
         if (!s.outline.is_null()) sprites[s.name]["outline"] = s.outline;
         if (s.opaque) sprites[s.name]["opaque"] = true;
     }
-    return {{"pages", pages}, {"sprites", sprites}};
+    nlohmann::json out = {{"pages", pages}, {"sprites", sprites}};
+    if (!atlas.groups.empty()) {
+        nlohmann::json groups = nlohmann::json::object();
+        for (const AtlasGroup& g : atlas.groups)
+            groups[g.name] = {{"scenes", g.scenes}, {"pages", g.pages}};
+        out["groups"] = groups;
+    }
+    if (!atlas.follows.is_null()) out["follows"] = atlas.follows;
+    return out;
+}
+
+std::vector<AtlasGroupSpec> parseAtlasGroups(const nlohmann::json& manifest) {
+    std::vector<AtlasGroupSpec> out;
+    try {
+        if (!manifest.is_object() || !manifest.contains("groups") || !manifest.at("groups").is_object())
+            throw AtlasError("the groups manifest needs {\"groups\": {name: {...}}}");
+        for (const auto& [name, g] : manifest.at("groups").items()) {
+            AtlasGroupSpec spec;
+            spec.name = name;
+            spec.scenes = g.at("scenes").get<std::vector<std::string>>();
+            spec.sprites = g.at("sprites").get<std::vector<std::string>>();
+            if (spec.scenes.empty() || spec.sprites.empty())
+                throw AtlasError("group \"" + name + "\" needs scenes and sprites");
+            out.push_back(std::move(spec));
+        }
+    } catch (const nlohmann::json::exception& e) {
+        throw AtlasError(std::string("groups manifest: ") + e.what());
+    }
+    return out;
+}
+
+Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<AtlasGroupSpec>& groups,
+                      const AtlasOptions& options) {
+    std::vector<AtlasGroupSpec> specs = groups;
+    std::sort(specs.begin(), specs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    const auto matches = [](const std::string& pattern, const std::string& name) {
+        if (!pattern.empty() && pattern.back() == '*')
+            return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+        return name == pattern;
+    };
+    // Bucket 0 holds the shared sprites, bucket i + 1 those of specs[i].
+    std::vector<std::vector<AtlasSpriteInput>> buckets(specs.size() + 1);
+    std::vector<std::vector<bool>> used(specs.size());
+    for (size_t g = 0; g < specs.size(); ++g)
+        used[g].assign(specs[g].sprites.size(), false);
+    for (AtlasSpriteInput& s : sprites) {
+        size_t bucket = 0;
+        for (size_t g = 0; g < specs.size(); ++g)
+            for (size_t p = 0; p < specs[g].sprites.size(); ++p) {
+                if (!matches(specs[g].sprites[p], s.name)) continue;
+                used[g][p] = true;
+                if (bucket != 0 && bucket != g + 1)
+                    throw AtlasError("sprite \"" + s.name + "\" is in groups \"" + specs[bucket - 1].name +
+                                     "\" and \"" + specs[g].name + "\"");
+                bucket = g + 1;
+            }
+        buckets[bucket].push_back(std::move(s));
+    }
+    for (size_t g = 0; g < specs.size(); ++g)
+        for (size_t p = 0; p < specs[g].sprites.size(); ++p)
+            if (!used[g][p])
+                throw AtlasError("group \"" + specs[g].name + "\" names \"" + specs[g].sprites[p] +
+                                 "\", which is no sprite");
+    Atlas out;
+    for (size_t b = 0; b < buckets.size(); ++b) {
+        if (buckets[b].empty()) continue;
+        Atlas part = packAtlas(std::move(buckets[b]), options);
+        const int first = static_cast<int>(out.pages.size());
+        if (b > 0) {
+            AtlasGroup group{specs[b - 1].name, specs[b - 1].scenes, {}};
+            for (size_t i = 0; i < part.pages.size(); ++i)
+                group.pages.push_back(first + static_cast<int>(i));
+            out.groups.push_back(std::move(group));
+        }
+        for (AtlasImage& page : part.pages)
+            out.pages.push_back(std::move(page));
+        for (AtlasPlacement& p : part.sprites) {
+            p.page += first;
+            out.sprites.push_back(std::move(p));
+        }
+    }
+    std::sort(out.sprites.begin(), out.sprites.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return out;
 }
 
 } // namespace cw

@@ -62,9 +62,25 @@ struct AtlasOptions {
     int padding = 2;    // pixels kept free around every sprite; the first of them repeats the edge
 };
 
+// Sprites that only some scenes draw, packed into pages of their own so that those pages need to be in
+// memory only while one of the scenes is on (or about to be).
+struct AtlasGroupSpec {
+    std::string name;
+    std::vector<std::string> scenes;
+    std::vector<std::string> sprites; // names; one ending in '*' stands for every sprite it starts
+};
+
+struct AtlasGroup {
+    std::string name;
+    std::vector<std::string> scenes;
+    std::vector<int> pages;
+};
+
 struct Atlas {
     std::vector<AtlasImage> pages;
     std::vector<AtlasPlacement> sprites; // sorted by name
+    std::vector<AtlasGroup> groups;      // the pages of the shared sprites are in none
+    nlohmann::json follows;              // {scene: [scenes that may come next]} or null
 };
 
 // Thrown for input the atlas cannot hold: a sprite larger than a page, a duplicate name, a bad border.
@@ -77,12 +93,22 @@ struct AtlasError : std::runtime_error {
 // their order.
 Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& options);
 
+// The groups manifest: {"groups": {name: {"scenes": [...], "sprites": [...]}}, "follows": {...}}.
+// Throws AtlasError when it is not one.
+std::vector<AtlasGroupSpec> parseAtlasGroups(const nlohmann::json& manifest);
+
+// Packs the shared sprites (those no group names) first, then each group (in name order) into pages
+// of its own. Throws AtlasError for a sprite two groups claim or a name that matches no sprite.
+Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<AtlasGroupSpec>& groups,
+                      const AtlasOptions& options);
+
 // Gives fully transparent pixels the colour of their nearest visible neighbours (alpha stays 0), so
 // that filtering at a sprite's soft edge blends towards its own colour instead of black.
 void bleedTransparentColour(AtlasImage& image);
 
 // The atlas description: {"pages":[...],"sprites":{name:{page,x,y,w,h,pivot,border,ppu[,anchors][,outline]
-// [,opaque]}}}; "opaque" (true) only where every pixel of the sprite is.
+// [,opaque]}}[,"groups":{name:{"scenes":[...],"pages":[...]}}][,"follows":{scene:[...]}]}; "opaque" (true)
+// only where every pixel of the sprite is.
 // Page file names are "<name>_<index>.png".
 nlohmann::json atlasJson(const Atlas& atlas, const std::string& name);
 

@@ -182,6 +182,50 @@ TEST(AtlasPack, OnlyASpriteWithEveryPixelOpaqueIsMarkedOpaque) {
     EXPECT_FALSE(j.at("sprites").at("holed").contains("opaque"));
 }
 
+TEST(AtlasPack, GroupsGetPagesOfTheirOwnAfterTheSharedOnes) {
+    std::vector<AtlasSpriteInput> inputs;
+    for (const char* name : {"ui_a", "ui_b", "car2_body", "car2_glass", "rim_gold", "splash_bg"})
+        inputs.push_back(patterned(name, 20, 20, static_cast<std::uint8_t>(name[0] + name[4])));
+    const std::vector<AtlasGroupSpec> groups = {
+        {"splash", {"Splash"}, {"splash_bg"}},
+        {"level2", {"Level2", "Level2b"}, {"car2_*", "rim_gold"}},
+    };
+    const Atlas atlas = packAtlasGroups(inputs, groups, {64, 2}); // four 24x24 boxes fit a page
+    ASSERT_EQ(atlas.pages.size(), 3u);
+    for (const char* shared : {"ui_a", "ui_b"})
+        EXPECT_EQ(find(atlas, shared).page, 0) << shared;
+    for (const char* level2 : {"car2_body", "car2_glass", "rim_gold"})
+        EXPECT_EQ(find(atlas, level2).page, 1) << level2;
+    EXPECT_EQ(find(atlas, "splash_bg").page, 2);
+    const auto j = atlasJson(atlas, "art");
+    EXPECT_EQ(j.at("groups"), nlohmann::json::parse(R"({"level2": {"scenes": ["Level2", "Level2b"], "pages": [1]},
+                                                       "splash": {"scenes": ["Splash"], "pages": [2]}})"));
+    EXPECT_FALSE(atlasJson(packAtlas(inputs, {64, 2}), "art").contains("groups"));
+}
+
+TEST(AtlasPack, GroupsManifestMistakesAreErrors) {
+    const std::vector<AtlasSpriteInput> inputs = {patterned("car_a", 4, 4, 1), patterned("car_b", 4, 4, 2)};
+    struct Case {
+        const char* what;
+        std::vector<AtlasGroupSpec> groups;
+    };
+    const std::vector<Case> cases = {
+        {"a sprite in two groups", {{"one", {"A"}, {"car_a"}}, {"two", {"B"}, {"car_*"}}}},
+        {"a name that is no sprite", {{"one", {"A"}, {"car_a", "car_c"}}}},
+        {"a prefix that matches nothing", {{"one", {"A"}, {"bus_*"}}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(packAtlasGroups(inputs, c.groups, {64, 2}), AtlasError) << c.what;
+    for (const char* bad : {R"({"groups": {"g": {"scenes": [], "sprites": ["car_a"]}}})",
+                            R"({"groups": {"g": {"scenes": ["A"]}}})", R"({"follows": {}})", "[]"})
+        EXPECT_THROW(parseAtlasGroups(nlohmann::json::parse(bad)), AtlasError) << bad;
+    const auto parsed = parseAtlasGroups(nlohmann::json::parse(
+        R"({"groups": {"g": {"scenes": ["A", "B"], "sprites": ["car_*"]}}, "follows": {"A": ["B"]}})"));
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0].scenes, (std::vector<std::string>{"A", "B"}));
+    EXPECT_NO_THROW(packAtlasGroups(inputs, parsed, {64, 2}));
+}
+
 TEST(AtlasPack, TransparentPixelsTakeTheirNeighboursColourButStayInvisible) {
     AtlasImage img(12, 1);
     auto* red = img.pixel(0, 0);

@@ -1,7 +1,10 @@
 // atlaspack: packs rasterised sprites into texture pages at build time.
 //
-//   atlaspack --out DIR --name NAME --max-size 2048 --padding 2 [--scale S] [--raw-mips N] input.png...
+//   atlaspack --out DIR --name NAME --max-size 2048 --padding 2 [--scale S] [--raw-mips N] [--groups FILE]
+//             input.png...
 //
+// With --groups, FILE names the sprites that only some scenes draw (see packAtlasGroups); each group
+// gets pages of its own, and the description says which scenes need which pages.
 // Writes DIR/NAME_0.png, NAME_1.png, ... and DIR/NAME.json (format in AtlasPack.h); with --raw-mips,
 // also NAME_0.rgba, ...: each page with N mip levels, ready to upload without decoding. The sprite name
 // is the input's file stem. An optional sidecar next to an input, "<stem>.meta.json", holds
@@ -38,6 +41,7 @@ struct CommandLine {
     int padding = 2;
     double scale = 1.0;
     int rawMips = -1; // < 0: no raw pages
+    fs::path groups;  // empty: one group, every page shared
     std::vector<fs::path> inputs;
 };
 
@@ -61,6 +65,8 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv) {
                 cl.padding = std::stoi(argv[++i]);
             } else if (arg == "--raw-mips" && hasValue) {
                 cl.rawMips = std::stoi(argv[++i]);
+            } else if (arg == "--groups" && hasValue) {
+                cl.groups = argv[++i];
             } else if (arg == "--scale" && hasValue) {
                 cl.scale = std::stod(argv[++i]);
             } else if (arg.starts_with("--")) {
@@ -148,7 +154,17 @@ int run(const CommandLine& cl) {
         applySidecar(input, s);
         sprites.push_back(std::move(s));
     }
-    const cw::Atlas atlas = cw::packAtlas(std::move(sprites), {cl.maxSize, cl.padding});
+    cw::Atlas atlas;
+    if (cl.groups.empty()) {
+        atlas = cw::packAtlas(std::move(sprites), {cl.maxSize, cl.padding});
+    } else {
+        std::ifstream in(cl.groups);
+        nlohmann::json manifest = nlohmann::json::parse(in, nullptr, false);
+        if (!in.is_open() || manifest.is_discarded())
+            throw cw::AtlasError("cannot read " + cl.groups.string() + " as JSON");
+        atlas = cw::packAtlasGroups(std::move(sprites), cw::parseAtlasGroups(manifest), {cl.maxSize, cl.padding});
+        if (manifest.contains("follows")) atlas.follows = manifest.at("follows");
+    }
 
     fs::create_directories(cl.outDir);
     for (size_t i = 0; i < atlas.pages.size(); ++i) {
@@ -181,7 +197,7 @@ int main(int argc, char** argv) {
     const auto cl = parseCommandLine(argc, argv);
     if (!cl) {
         std::cerr << "usage: atlaspack --out DIR --name NAME [--max-size 2048] [--padding 2] [--scale S] "
-                     "[--raw-mips N] input.png...\n";
+                     "[--raw-mips N] [--groups FILE] input.png...\n";
         return 2;
     }
     try {

@@ -46,6 +46,13 @@ struct SpritePage {
     // Fills `rgba` (and maybe `mips`) before the page's first upload; atlas pages decode on worker
     // threads from start-up, and this waits for them.
     std::function<void(SpritePage&)> load;
+    // Pages ready to upload as they are can hand their pixels over in bands of rows instead, level by
+    // level (level 0 first, each from its top row), so that no whole copy of the page need be in
+    // memory: `sink(level, firstRow, rows, pixels)`. False when the pixels cannot be read (then `load`
+    // is the way). `bandLevels` is how many levels below level 0 it hands over.
+    using BandSink = std::function<void(int level, int firstRow, int rows, const uint8_t* rgba)>;
+    std::function<bool(const BandSink&)> readBands;
+    int bandLevels = 0;
 };
 
 // The mip level below `src` (w x h straight RGBA8): floor(w / 2) x floor(h / 2), at least 1 x 1, each

@@ -114,6 +114,36 @@ bool readRawPage(const std::string& path, int w, int h, DecodedPage& d) {
     d = std::move(out);
     return true;
 }
+
+// The levels below level 0 that a raw page holds, from its header (hasRawPage checked the rest).
+int rawPageLevels(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    unsigned char head[20] = {};
+    if (!f.read(reinterpret_cast<char*>(head), sizeof head)) return 0;
+    return int(std::min<uint32_t>(uint32_t(head[16]) | (uint32_t(head[17]) << 8) | (uint32_t(head[18]) << 16) |
+                                      (uint32_t(head[19]) << 24),
+                                  16));
+}
+
+// Hands a raw page's levels (up to `levels` below level 0) to `sink` a band of rows at a time.
+bool readRawBands(const std::string& path, int w, int h, int levels, const SpritePage::BandSink& sink) {
+    std::ifstream f(path, std::ios::binary);
+    unsigned char head[20] = {};
+    if (!f.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    constexpr size_t kBandBytes = size_t(1) << 20;
+    std::vector<uint8_t> band;
+    for (int l = 0, lw = w, lh = h; l <= levels; ++l, lw = std::max(lw / 2, 1), lh = std::max(lh / 2, 1)) {
+        const size_t row = size_t(lw) * 4;
+        const int rowsPerBand = int(std::max<size_t>(1, kBandBytes / row));
+        for (int y = 0; y < lh; y += rowsPerBand) {
+            const int rows = std::min(rowsPerBand, lh - y);
+            band.resize(row * size_t(rows));
+            if (!f.read(reinterpret_cast<char*>(band.data()), std::streamsize(band.size()))) return false;
+            sink(l, y, rows, band.data());
+        }
+    }
+    return true;
+}
 #endif
 
 // The size in a PNG's header (its IHDR chunk comes first), without reading the rest of the file.
@@ -157,8 +187,27 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& out) {
     return size == 0 || bool(f.read(reinterpret_cast<char*>(out.data()), size));
 }
 
+std::vector<uint8_t> AtlasGroups::wanted(size_t sheetPages, std::string_view scene) const {
+    std::vector<uint8_t> out(sheetPages, 2);
+    const auto mark = [&](std::string_view s, uint8_t level) {
+        for (const Group& g : groups)
+            for (const std::string& name : g.scenes)
+                if (name == s || name == "*")
+                    for (uint32_t p : g.pages)
+                        if (p < out.size()) out[p] = std::max(out[p], level);
+    };
+    for (const Group& g : groups)
+        for (uint32_t p : g.pages)
+            if (p < out.size()) out[p] = 0;
+    mark(scene, 2);
+    if (auto it = follows.find(scene); it != follows.end())
+        for (const std::string& next : it->second)
+            mark(next, 1);
+    return out;
+}
+
 bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
-                    std::vector<AtlasFrameRecord>& frames, std::string* error) {
+                    std::vector<AtlasFrameRecord>& frames, std::string* error, AtlasGroups* groups) {
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("pages") || !j.contains("sprites")) {
         if (error) *error = "the atlas description is not {\"pages\": [...], \"sprites\": {...}}";
@@ -189,6 +238,24 @@ bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
             }
             frames.push_back(std::move(r));
         }
+        if (groups && j.contains("groups"))
+            for (const auto& [name, g] : j.at("groups").items()) {
+                AtlasGroups::Group group;
+                group.name = name;
+                group.scenes = g.at("scenes").get<std::vector<std::string>>();
+                for (const auto& p : g.at("pages")) {
+                    const int page = p.get<int>();
+                    if (page < 0 || size_t(page) >= pages.size()) {
+                        if (error) *error = "group \"" + name + "\" names a page the atlas does not have";
+                        return false;
+                    }
+                    group.pages.push_back(uint32_t(page));
+                }
+                groups->groups.push_back(std::move(group));
+            }
+        if (groups && j.contains("follows"))
+            for (const auto& [scene, next] : j.at("follows").items())
+                groups->follows[scene] = next.get<std::vector<std::string>>();
     } catch (const nlohmann::json::exception& e) {
         if (error) *error = std::string("atlas description: ") + e.what();
         return false;
@@ -196,7 +263,8 @@ bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
     return true;
 }
 
-bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& sheet, std::string* error) {
+bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& sheet, std::string* error,
+               AtlasGroups* groups) {
     std::vector<uint8_t> bytes;
     const std::string jsonPath = dir + "/" + name + ".json";
     if (!readFileBytes(jsonPath, bytes)) {
@@ -205,7 +273,8 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
     }
     std::vector<std::string> pages;
     std::vector<AtlasFrameRecord> frames;
-    if (!parseAtlasJson(std::string(bytes.begin(), bytes.end()), pages, frames, error)) return false;
+    AtlasGroups parsed;
+    if (!parseAtlasJson(std::string(bytes.begin(), bytes.end()), pages, frames, error, &parsed)) return false;
 
     // Pages are measured now from their headers; their pixels are decoded on worker threads from now on
     // (the first upload waits for them), or when first drawn where there are no threads.
@@ -278,8 +347,9 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
                     slots->release();
                     return d;
                 }));
-            load = [job](SpritePage& p) {
-                DecodedPage d = job->get();
+            // The first load takes what the worker decoded; a page dropped since decodes again.
+            load = [job, decode](SpritePage& p) {
+                DecodedPage d = job->valid() ? job->get() : decode();
                 p.rgba = std::move(d.rgba);
                 p.mips = std::move(d.mips);
             };
@@ -288,6 +358,15 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
         auto load = [decode](SpritePage& p) { p.rgba = decode().rgba; };
 #endif
         pageIndex.push_back(sheet.addPage(w, h, {}, std::move(load)));
+#if CW_ASSET_THREADS
+        if (hasRawPage(rawPath(path), w, h)) {
+            SpritePage& added = sheet.pages().back();
+            added.bandLevels = std::min(rawPageLevels(rawPath(path)), kPageMipLevels);
+            added.readBands = [raw = rawPath(path), w, h, levels = added.bandLevels](const SpritePage::BandSink& sink) {
+                return readRawBands(raw, w, h, levels, sink);
+            };
+        }
+#endif
         pageSize.push_back({w, h});
     }
     for (const AtlasFrameRecord& r : frames) {
@@ -306,6 +385,14 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
         f.ppu = r.ppu;
         f.opaque = r.opaque;
         sheet.addFrame(r.name, f);
+    }
+    if (groups) {
+        for (AtlasGroups::Group& g : parsed.groups)
+            for (uint32_t& p : g.pages)
+                p = pageIndex[p];
+        parsed.firstPage = pageIndex.empty() ? 0 : pageIndex.front();
+        parsed.pageCount = uint32_t(pageIndex.size());
+        *groups = std::move(parsed);
     }
     return true;
 }

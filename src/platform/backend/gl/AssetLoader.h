@@ -8,7 +8,10 @@
 #include "platform/render/SpriteSheet.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cw {
@@ -26,11 +29,33 @@ constexpr bool kAtlasDecodesInBackground = true;
 constexpr bool kAtlasDecodesInBackground = false;
 #endif
 
-// Adds the atlas's pages and frames to `sheet`. False, with a reason, when the description or a page's
-// header cannot be read; the sheet then holds whatever was added before the failure. The pages' pixels
-// (and, with threads, their mip levels) are decoded on worker threads started here; a page's `load`
-// waits for its own. Without threads `load` decodes.
-bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& sheet, std::string* error);
+// Which scenes draw from which pages (the description's "groups" and "follows"). A page in no group is
+// shared: every scene may draw from it; so may every scene from a group whose scenes are "*" (shared
+// sprites on pages of their own, small ones that a first frame waits for sooner).
+struct AtlasGroups {
+    struct Group {
+        std::string name;
+        std::vector<std::string> scenes;
+        std::vector<uint32_t> pages; // sheet page indices
+    };
+    std::vector<Group> groups;
+    std::map<std::string, std::vector<std::string>, std::less<>> follows; // scene -> the scenes that may come next
+    uint32_t firstPage = 0, pageCount = 0; // the atlas's pages in the sheet
+
+    bool empty() const { return groups.empty(); }
+    // Per sheet page (`sheetPages` of them): 2 when `scene` itself may draw from it (its groups and the
+    // shared pages), 1 when only a scene that may follow it does, 0 otherwise. Pages outside the atlas
+    // count as 2.
+    std::vector<uint8_t> wanted(size_t sheetPages, std::string_view scene) const;
+};
+
+// Adds the atlas's pages and frames to `sheet` (and, given `groups`, which scenes need which pages).
+// False, with a reason, when the description or a page's header cannot be read; the sheet then holds
+// whatever was added before the failure. A page's `load` fills its pixels (and, with threads, its mip
+// levels) and may be called again after the pixels were dropped. A PNG page without a raw one beside it
+// decodes on a worker thread started here (with threads), and its first `load` waits for it.
+bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& sheet, std::string* error,
+               AtlasGroups* groups = nullptr);
 
 // Parses an atlas description (tools/atlaspack/AtlasPack.h) against the sizes of its pages.
 struct AtlasFrameRecord {
@@ -42,6 +67,6 @@ struct AtlasFrameRecord {
     bool opaque = false;
 };
 bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
-                    std::vector<AtlasFrameRecord>& frames, std::string* error);
+                    std::vector<AtlasFrameRecord>& frames, std::string* error, AtlasGroups* groups = nullptr);
 
 } // namespace cw

@@ -359,13 +359,52 @@ int pageToTexture(SpritePage& p, unsigned& texture, bool firstUpload) {
     return levels;
 }
 
+// Fills a new texture from a page's bands of rows (SpritePage::readBands), which never puts the whole
+// page in memory; 0 when they cannot be read.
+unsigned bandsToTexture(const SpritePage& p, int& levels) {
+    levels = std::min(p.bandLevels, kPageMipLevels);
+    unsigned texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, levels + 1, GL_RGBA8, p.width, p.height);
+    const bool read = p.readBands([&](int level, int y, int rows, const uint8_t* px) {
+        if (level > levels) return;
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, y, std::max(p.width >> level, 1), rows, GL_RGBA,
+                        GL_UNSIGNED_BYTE, px);
+    });
+    setSampling(levels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (read) return texture;
+    glDeleteTextures(1, &texture);
+    return 0;
+}
+
+// A new texture for a page that its bands or its `load` fill (`p` holds no pixels before or after);
+// 0 when there are none.
+unsigned newPageTexture(SpritePage& p, int& levels) {
+    levels = 0;
+    if (p.readBands)
+        if (unsigned t = bandsToTexture(p, levels)) return t;
+    if (p.load) p.load(p);
+    unsigned texture = 0;
+    if (!p.rgba.empty()) levels = pageToTexture(p, texture, true);
+    return texture;
+}
+
 } // namespace
 
 void GlRenderer::uploadPage(SpritePage& p, PageTex& t) {
-    if (p.rgba.empty() && p.load) {
-        p.load(p);
-        p.load = nullptr;
+    // The page keeps its `load`: once its texture is released, a later draw loads it again.
+    if (p.rgba.empty() && !t.texture && p.readBands && !p.keepPixels) {
+        int levels = 0;
+        if (unsigned texture = bandsToTexture(p, levels)) {
+            t.texture = texture;
+            t.version = p.version;
+            m_state.texture = 0;
+            return;
+        }
     }
+    if (p.rgba.empty() && p.load) p.load(p);
     if (p.rgba.empty()) return;
     const bool first = t.texture == 0;
     pageToTexture(p, t.texture, first);
@@ -373,29 +412,22 @@ void GlRenderer::uploadPage(SpritePage& p, PageTex& t) {
     t.version = p.version;
 }
 
-void GlRenderer::streamPages(SpriteSheet& sheet, std::vector<UploadContext> contexts) {
+namespace {
+// Pages that upload threads may take: made once by a `load` and never changed after.
+bool streamable(const SpritePage& p) { return p.load && !p.keepPixels; }
+} // namespace
+
+void GlRenderer::streamPages(SpriteSheet& sheet, std::vector<UploadContext> contexts,
+                             const std::vector<uint8_t>& wanted) {
     stopStreaming();
-    std::vector<SpritePage>& pages = sheet.pages();
-    if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
+    if (m_pages.size() < sheet.pages().size()) m_pages.resize(sheet.pages().size());
     {
         std::lock_guard<std::mutex> lock(m_jobsMutex);
         m_streamFailed = false;
+        m_stopStreams = contexts.empty();
         m_failedStreamers = 0;
-        for (size_t i = 0; i < pages.size(); ++i) {
-            SpritePage& p = pages[i];
-            // Only pages that will not change again: their pixels leave the sheet for the thread.
-            if (m_pages[i].version == p.version || p.keepPixels || !p.load) continue;
-            StreamJob job;
-            job.page = i;
-            job.width = p.width;
-            job.height = p.height;
-            job.version = p.version;
-            job.load = std::move(p.load);
-            p.load = nullptr;
-            m_jobs.push_back(std::move(job));
-        }
     }
-    if (m_jobs.empty()) return;
+    requestPages(sheet, wanted);
     const size_t threads = contexts.size();
     for (UploadContext& c : contexts)
         m_streamers.emplace_back([this, threads, context = std::move(c)] {
@@ -405,60 +437,115 @@ void GlRenderer::streamPages(SpriteSheet& sheet, std::vector<UploadContext> cont
                 m_jobDone.notify_all();
                 return;
             }
+            std::unique_lock<std::mutex> lock(m_jobsMutex);
             for (;;) {
+                // The most wanted page first, in page order among equals.
                 StreamJob* job = nullptr;
-                std::function<void(SpritePage&)> load;
-                {
-                    std::lock_guard<std::mutex> lock(m_jobsMutex);
+                m_jobWork.wait(lock, [&] {
+                    job = nullptr;
                     for (StreamJob& j : m_jobs)
-                        if (j.state == StreamJob::State::Waiting) {
-                            job = &j;
-                            break;
-                        }
-                    if (!job) break;
-                    job->state = StreamJob::State::Uploading;
-                    load = std::move(job->load);
-                }
-                SpritePage page;
-                page.width = job->width;
-                page.height = job->height;
-                if (load) load(page);
-                unsigned texture = 0;
+                        if (j.state == StreamJob::State::Waiting && (!job || j.priority > job->priority)) job = &j;
+                    return m_stopStreams || job;
+                });
+                if (m_stopStreams) break;
+                job->state = StreamJob::State::Uploading;
+                SpritePage page = job->pageToMake();
+                lock.unlock();
                 int levels = 0;
-                if (!page.rgba.empty()) {
-                    levels = pageToTexture(page, texture, true);
-                    glFinish(); // the texture is whole before the drawing context sees it
-                }
-                std::lock_guard<std::mutex> lock(m_jobsMutex);
+                const unsigned texture = newPageTexture(page, levels);
+                if (texture) glFinish(); // the texture is whole before the drawing context sees it
+                lock.lock();
                 job->texture = texture;
                 job->levels = levels;
                 job->state = StreamJob::State::Done;
                 m_jobDone.notify_all();
             }
+            lock.unlock();
             if (context.release) context.release();
         });
+}
+
+SpritePage GlRenderer::StreamJob::pageToMake() const {
+    SpritePage page;
+    page.width = width;
+    page.height = height;
+    page.load = load;
+    page.readBands = readBands;
+    page.bandLevels = bandLevels;
+    return page;
+}
+
+void GlRenderer::requestPages(SpriteSheet& sheet, const std::vector<uint8_t>& wanted) {
+    std::vector<SpritePage>& pages = sheet.pages();
+    if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
+    std::lock_guard<std::mutex> lock(m_jobsMutex);
+    if (m_stopStreams) return; // no threads to take them: the frames load what they draw
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const uint8_t priority = wanted.empty() ? 1 : i < wanted.size() ? wanted[i] : 0;
+        const SpritePage& p = pages[i];
+        if (!priority || !streamable(p) || m_pages[i].version == p.version) continue;
+        bool queued = false;
+        for (StreamJob& j : m_jobs)
+            if (j.page == i && !j.cancelled) {
+                queued = true;
+                j.priority = std::max(j.priority, priority);
+            }
+        if (queued) continue;
+        StreamJob job;
+        job.page = i;
+        job.width = p.width;
+        job.height = p.height;
+        job.version = p.version;
+        job.priority = priority;
+        job.load = p.load;
+        job.readBands = p.readBands;
+        job.bandLevels = p.bandLevels;
+        m_jobs.push_back(std::move(job));
+    }
+    m_jobWork.notify_all();
+}
+
+void GlRenderer::releasePages(SpriteSheet& sheet, const std::vector<uint8_t>& keep) {
+    std::vector<SpritePage>& pages = sheet.pages();
+    size_t freed = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_jobsMutex);
+        for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+            const bool kept = it->page < keep.size() && keep[it->page];
+            if (kept || it->cancelled) {
+                ++it;
+            } else if (it->state == StreamJob::State::Uploading) {
+                it->cancelled = true; // its thread is on it: the texture goes when it is done
+                ++it;
+            } else {
+                if (it->texture) glDeleteTextures(1, &it->texture);
+                it = m_jobs.erase(it);
+            }
+        }
+    }
+    for (size_t i = 0; i < pages.size() && i < m_pages.size(); ++i) {
+        if ((i < keep.size() && keep[i]) || !streamable(pages[i]) || !m_pages[i].texture) continue;
+        glDeleteTextures(1, &m_pages[i].texture);
+        m_pages[i] = PageTex{};
+        ++freed;
+    }
+    if (freed) logInfo("renderer: " + std::to_string(freed) + " atlas pages released");
 }
 
 void GlRenderer::adoptStreamed(SpriteSheet& sheet, bool all) {
     if (m_pages.size() < sheet.pages().size()) m_pages.resize(sheet.pages().size());
     std::unique_lock<std::mutex> lock(m_jobsMutex);
-    bool left = false;
-    for (StreamJob& job : m_jobs) {
-        if (job.page >= m_pages.size()) continue;
-        PageTex& t = m_pages[job.page];
-        if (t.version == job.version) continue; // adopted already
-        const bool needed = all || m_streamFailed || (job.page < m_pageUsed.size() && m_pageUsed[job.page]);
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        StreamJob& job = *it;
+        const bool needed = !job.cancelled && (all || m_streamFailed ||
+                                               (job.page < m_pageUsed.size() && m_pageUsed[job.page]));
         if (job.state == StreamJob::State::Waiting && needed) {
             // Drawn now and not begun: this thread does it rather than wait in line.
             job.state = StreamJob::State::Uploading;
-            auto load = std::move(job.load);
+            SpritePage page = job.pageToMake();
             lock.unlock();
-            SpritePage page;
-            page.width = job.width;
-            page.height = job.height;
-            if (load) load(page);
-            unsigned texture = 0;
-            const int levels = page.rgba.empty() ? 0 : pageToTexture(page, texture, true);
+            int levels = 0;
+            const unsigned texture = newPageTexture(page, levels);
             m_state.texture = 0;
             lock.lock();
             job.texture = texture;
@@ -467,30 +554,29 @@ void GlRenderer::adoptStreamed(SpriteSheet& sheet, bool all) {
         } else if (job.state == StreamJob::State::Uploading && needed) {
             m_jobDone.wait(lock, [&] { return job.state == StreamJob::State::Done; });
         }
-        if (job.state == StreamJob::State::Done) {
+        if (job.state != StreamJob::State::Done) {
+            ++it;
+            continue;
+        }
+        if (job.cancelled) {
+            if (job.texture) glDeleteTextures(1, &job.texture);
+        } else if (job.page < m_pages.size()) {
+            PageTex& t = m_pages[job.page];
             if (t.texture) glDeleteTextures(1, &t.texture);
             t.texture = job.texture;
             t.version = job.version;
-            job.texture = 0;
-        } else {
-            left = true;
         }
+        it = m_jobs.erase(it);
+        if (m_jobs.empty()) logInfo("renderer: the streamed atlas pages are up");
     }
-    if (left) return;
-    lock.unlock();
-    for (std::thread& t : m_streamers)
-        t.join();
-    m_streamers.clear();
-    logInfo("renderer: all " + std::to_string(m_jobs.size()) + " streamed atlas pages are up");
-    m_jobs.clear();
 }
 
 void GlRenderer::stopStreaming() {
     {
         std::lock_guard<std::mutex> lock(m_jobsMutex);
-        for (StreamJob& job : m_jobs)
-            if (job.state == StreamJob::State::Waiting) job.state = StreamJob::State::Done;
+        m_stopStreams = true;
     }
+    m_jobWork.notify_all();
     for (std::thread& t : m_streamers)
         t.join();
     m_streamers.clear();
@@ -499,13 +585,14 @@ void GlRenderer::stopStreaming() {
     m_jobs.clear();
 }
 
-void GlRenderer::uploadAllPages(SpriteSheet& sheet) {
+void GlRenderer::uploadAllPages(SpriteSheet& sheet, const std::vector<uint8_t>& wanted) {
     if (!m_program) return;
     if (!m_jobs.empty()) adoptStreamed(sheet, true);
     std::vector<SpritePage>& pages = sheet.pages();
     if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
     for (size_t i = 0; i < pages.size(); ++i)
-        if (m_pages[i].version != pages[i].version) uploadPage(pages[i], m_pages[i]);
+        if (m_pages[i].version != pages[i].version && (wanted.empty() || (i < wanted.size() && wanted[i])))
+            uploadPage(pages[i], m_pages[i]);
     if (m_state.texture) glBindTexture(GL_TEXTURE_2D, 0);
     m_state.texture = 0;
 }
@@ -524,6 +611,10 @@ void GlRenderer::uploadPages(const DrawList& list, SpriteSheet& sheet, const Sdf
         SpritePage& p = pages[i];
         PageTex& t = m_pages[i];
         if (t.version == p.version || !m_pageUsed[i]) continue;
+        // With upload threads at work, an atlas page drawn before anyone asked for it is a miss of the
+        // art's grouping: it still draws, at the cost of this frame.
+        if (streaming() && streamable(p))
+            logWarning("renderer: atlas page " + std::to_string(i) + " loaded by the frame that draws it");
         uploadPage(p, t);
     }
     if (!font) return;

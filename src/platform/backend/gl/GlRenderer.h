@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,8 +44,8 @@ public:
     // Draws the list; the screen pass goes to `framebuffer` (0: the window's).
     void draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* font, unsigned framebuffer);
     // Uploads every page of the sheet that is not up to date (waiting for pages still decoding), so
-    // that no frame has to; leaves the texture binding at 0.
-    void uploadAllPages(SpriteSheet& sheet);
+    // that no frame has to; leaves the texture binding at 0. With `wanted`, only the pages it marks.
+    void uploadAllPages(SpriteSheet& sheet, const std::vector<uint8_t>& wanted = {});
 
     // A context that shares this one's objects, for a thread of ours: `makeCurrent` makes it current on
     // the calling thread (false when it cannot), `release` lets it go there.
@@ -52,13 +53,20 @@ public:
         std::function<bool()> makeCurrent;
         std::function<void()> release;
     };
-    // Uploads the sheet's pages that are not up to date on threads of their own, one per context, while
-    // the caller goes on (needs no current context, may come before init()). A frame that draws from a
-    // page not there yet uploads it itself, or waits for the thread that is on it; if no context can be
-    // made current, the next frame uploads them all.
-    void streamPages(SpriteSheet& sheet, std::vector<UploadContext> contexts);
-    // Whether pages are still on their way (streamPages).
-    bool streaming() const { return !m_jobs.empty(); }
+    // Starts upload threads, one per context, that stay until the renderer goes, and gives them the
+    // pages `wanted` marks (as requestPages; empty: every page not up to date). Needs no current
+    // context, may come before init(). A frame that draws from a page not there yet uploads it itself,
+    // or waits for the thread that is on it; if no context can be made current, the next frame uploads
+    // what is asked for.
+    void streamPages(SpriteSheet& sheet, std::vector<UploadContext> contexts, const std::vector<uint8_t>& wanted = {});
+    // Puts the pages `wanted` marks (a priority per sheet page, 0: not wanted; empty: all at 1) that are
+    // not up to date on the upload threads' list, the higher priorities first.
+    void requestPages(SpriteSheet& sheet, const std::vector<uint8_t>& wanted);
+    // Frees the textures of the atlas pages `keep` does not mark and takes them off the upload list;
+    // drawing or asking for one later loads it again.
+    void releasePages(SpriteSheet& sheet, const std::vector<uint8_t>& keep);
+    // Whether upload threads were started (streamPages).
+    bool streaming() const { return !m_streamers.empty(); }
     // Frees every GL object (also done by the destructor).
     void release();
 
@@ -85,13 +93,19 @@ private:
         size_t page = 0;
         int width = 0, height = 0;
         uint32_t version = 0;
+        uint8_t priority = 1;
+        bool cancelled = false; // released while a thread was on it
         std::function<void(SpritePage&)> load;
+        std::function<bool(const std::function<void(int, int, int, const uint8_t*)>&)> readBands;
+        int bandLevels = 0;
         unsigned texture = 0;
         int levels = 0;
+        SpritePage pageToMake() const; // an empty page of the size, with the ways to fill it
     };
-    std::vector<StreamJob> m_jobs;
+    std::list<StreamJob> m_jobs; // the threads hold on to the one they are on
     std::mutex m_jobsMutex;
-    std::condition_variable m_jobDone;
+    std::condition_variable m_jobDone, m_jobWork;
+    bool m_stopStreams = true; // no upload threads (yet)
     std::vector<std::thread> m_streamers;
     size_t m_failedStreamers = 0;
     bool m_streamFailed = false; // no thread could make its context current

@@ -1,5 +1,7 @@
 #include "platform/backend/gl/Renderer.h"
 
+#include "platform/Engine.h"
+#include "platform/SceneManager.h"
 #include "platform/Log.h"
 #include "platform/backend/gl/AssetLoader.h"
 #include "platform/backend/gl/GlRenderer.h"
@@ -24,7 +26,7 @@ void Renderer::prefetch(const std::string& assetsDir) {
         return;
     }
     std::string why;
-    m_hasAtlas = loadAtlas(m_assetsDir, "atlas", m_sheet, &why);
+    m_hasAtlas = loadAtlas(m_assetsDir, "atlas", m_sheet, &why, &m_groups);
     if (!m_hasAtlas) logWarning("renderer: atlas not loaded: " + why);
     std::vector<uint8_t> bytes;
     if (readFileBytes(m_assetsDir + "/font.ttc", bytes)) {
@@ -35,16 +37,36 @@ void Renderer::prefetch(const std::string& assetsDir) {
     }
 }
 
+void Renderer::manageResidency(bool on, std::string firstScene) {
+    m_residency = on;
+    m_scene = std::move(firstScene);
+}
+
+void Renderer::applyResidency(const std::string& scene) {
+    m_scene = scene;
+    if (!m_gl || m_groups.empty()) return;
+    const std::vector<uint8_t> wanted = m_groups.wanted(m_sheet.pages().size(), scene);
+    m_gl->releasePages(m_sheet, wanted);
+    m_gl->requestPages(m_sheet, wanted);
+}
+
 bool Renderer::init(const std::string& assetsDir, std::string* error,
                     std::vector<GlRenderer::UploadContext> uploads) {
     prefetch(assetsDir);
     m_gl = std::make_unique<GlRenderer>();
+    // Only the first scene's pages when it is known (those it draws first), else every page.
+    std::vector<uint8_t> wanted;
+    if (m_residency && !m_groups.empty()) wanted = m_groups.wanted(m_sheet.pages().size(), m_scene);
     // The upload thread starts before the shaders are compiled, so both run at once.
-    if (kAtlasDecodesInBackground && !uploads.empty()) m_gl->streamPages(m_sheet, std::move(uploads));
+    if (kAtlasDecodesInBackground && !uploads.empty()) m_gl->streamPages(m_sheet, std::move(uploads), wanted);
     if (!m_gl->init(error)) return false;
-    // With the pages decoding in the background and no thread to upload them, all go up now; without
-    // threads, each is decoded and uploaded when first drawn.
-    if (kAtlasDecodesInBackground && !m_gl->streaming()) m_gl->uploadAllPages(m_sheet);
+    // With the pages decoding in the background and no thread to upload them, the first scene's go up
+    // now (the rest when first drawn); without threads, each is decoded and uploaded when first drawn.
+    if (kAtlasDecodesInBackground && !m_gl->streaming()) {
+        for (uint8_t& w : wanted)
+            w = w == 2;
+        m_gl->uploadAllPages(m_sheet, wanted);
+    }
     m_drawer = std::make_unique<SceneDrawer>(m_sheet, m_hasFont ? m_font.get() : nullptr);
     // A cache texture never exceeds what the GPU takes.
     m_drawer->options().cache.maxTexture =
@@ -57,6 +79,7 @@ void Renderer::render(Engine& engine, unsigned framebuffer, int width, int heigh
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<float, std::milli>(d).count(); };
     const auto t0 = Clock::now();
+    if (m_residency && engine.scenes().activeSceneName() != m_scene) applyResidency(engine.scenes().activeSceneName());
     const DrawList& list = m_drawer->build(engine, width, height);
     const auto t1 = Clock::now();
     m_gl->draw(list, m_sheet, m_hasFont ? m_font.get() : nullptr, framebuffer);

@@ -5,6 +5,7 @@
 // Implements: loading the assets, building and drawing one frame of an engine's scene into a framebuffer.
 // Does not: own the GL context or the window (the SDL and web back-ends do), step the engine, or present
 // the frame.
+#include "platform/backend/gl/AssetLoader.h"
 #include "platform/backend/gl/GlRenderer.h"
 #include "platform/render/SceneDrawer.h"
 
@@ -35,6 +36,14 @@ public:
     // runs while they are; init() calls it when nobody did, and then uploads every page before the
     // first frame, so no frame waits on art.
     void prefetch(const std::string& assetsDir);
+    // On: keeps in memory only the atlas pages the active scene draws from (the shared ones and its
+    // groups) and, streamed in on the upload threads, those of the scenes that may follow it; the
+    // rest are released when the scene changes (a frame that draws from one loads it again). Turned
+    // on before init(), `firstScene` is the one whose pages go up first. Off (the default, and always
+    // without groups in the atlas): every page is kept.
+    void manageResidency(bool on, std::string firstScene = {});
+    // Which scenes draw from which pages (from the atlas; more may be added).
+    AtlasGroups& pageGroups() { return m_groups; }
 
     // Builds and draws one frame of the engine's scene into `framebuffer` (0: the window's) of
     // width x height pixels.
@@ -60,6 +69,10 @@ private:
     std::unique_ptr<GlRenderer> m_gl;
     std::string m_assetsDir;
     bool m_hasAtlas = false, m_hasFont = false, m_prefetched = false;
+    AtlasGroups m_groups;
+    bool m_residency = false;
+    std::string m_scene; // the scene the resident pages are for
+    void applyResidency(const std::string& scene);
     Timing m_timing;
 };
 

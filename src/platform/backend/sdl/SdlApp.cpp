@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/Log.h"
+#include "platform/SceneManager.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/backend/sdl/SdlAudio.h"
 #include "platform/backend/sdl/SdlServices.h"
@@ -299,6 +300,7 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
     auto renderer = std::make_unique<Renderer>();
     renderer->prefetch(options.assetsDir);
     engine.audio().bank().renderAhead(kSoundThreads);
+    renderer->manageResidency(true, engine.scenes().activeSceneName());
     std::string error;
     if (!acquireVideo(false, &error)) {
         logError(error);
@@ -353,15 +355,22 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
             exitCode = 1;
         }
 
+        // The sound device opens once the first frame is on screen: finding one (or finding there is
+        // none) can take a tenth of a second. The sounds the first frame started join it then.
         SdlAudioOutput audio(engine.audio().bank());
-        std::string audioError;
-        if (exitCode == 0 && audio.open(&audioError)) {
-            audio.setListenerVolume(engine.audio().listenerVolume());
-            audio.setPaused(engine.audio().paused());
-            engine.audio().setOutput(&audio);
-        } else if (exitCode == 0) {
-            logInfo(audioError + " (playing silently)");
-        }
+        bool audioTried = false;
+        const auto openAudio = [&] {
+            if (audioTried) return;
+            audioTried = true;
+            std::string audioError;
+            if (audio.open(&audioError)) {
+                audio.setListenerVolume(engine.audio().listenerVolume());
+                audio.setPaused(engine.audio().paused());
+                engine.audio().setOutput(&audio);
+            } else {
+                logInfo(audioError + " (playing silently)");
+            }
+        };
 
         auto* services = dynamic_cast<SdlServices*>(&engine.services());
         int windowW = 0, windowH = 0, drawW = 0, drawH = 0;
@@ -461,6 +470,7 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
             const Uint64 stepped = SDL_GetPerformanceCounter();
 
             if (minimised) {
+                openAudio();
                 SDL_Delay(16); // nothing to show; do not spin
             } else {
                 renderer->render(engine, 0, drawW, drawH);
@@ -474,6 +484,7 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
                     logInfo("window: first frame shown at " +
                             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()) +
                             " ms");
+                    openAudio();
                 }
                 if (options.frameStats) {
                     pending.update = ms(stepped - now);
