@@ -3,9 +3,13 @@
 #include "EngineTesting.h"
 
 #include "platform/SceneManager.h"
+#include "platform/Sprite.h"
 #include "platform/tween/Tweens.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -280,6 +284,67 @@ cw::Routine phaseRoutine(CallLog* log) {
     log->add("routine");
     co_await cw::endOfFrame();
     log->add("endOfFrame");
+}
+
+// What the renderer's settled-stamp records trust: every change below an object that can alter what is
+// drawn moves its subtreeVersion (and its ancestors'), through the engine's own paths; its own pose does
+// not (the record draws through its transform).
+TEST_F(EngineObjects, EveryChangeBelowAnObjectMovesItsSubtreeVersionButItsOwnPoseDoesNot) {
+    struct Case {
+        const char* name;
+        std::function<void(cw::Engine&, GameObject* root, GameObject* stamp)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a child created", [](cw::Engine& e, GameObject* root, GameObject*) { e.createObject("new", root); }},
+        {"a child destroyed", [](cw::Engine& e, GameObject*, GameObject* s) { e.destroy(s); }},
+        {"a component destroyed", [](cw::Engine& e, GameObject*, GameObject* s) { e.destroy(s->getComponent<cw::SpriteRenderer>()); }},
+        {"a component added", [](cw::Engine&, GameObject*, GameObject* s) { s->addComponent<cw::SpriteMask>(); }},
+        {"a component disabled", [](cw::Engine&, GameObject*, GameObject* s) { s->getComponent<cw::SpriteRenderer>()->setEnabled(false); }},
+        {"a child hidden", [](cw::Engine&, GameObject*, GameObject* s) { s->setActive(false); }},
+        {"a child moved", [](cw::Engine&, GameObject*, GameObject* s) { s->setLocalPosition({1, 0, 0}); }},
+        {"a child moved in the world", [](cw::Engine&, GameObject*, GameObject* s) { s->setPosition({1, 2, 0}); }},
+        {"a child turned", [](cw::Engine&, GameObject*, GameObject* s) { s->setEulerAngles({0, 0, 30}); }},
+        {"a child scaled", [](cw::Engine&, GameObject*, GameObject* s) { s->setLocalScale(2.0f); }},
+        {"a child made a rect", [](cw::Engine&, GameObject*, GameObject* s) { s->makeRect(); }},
+        {"a child re-ordered", [](cw::Engine&, GameObject*, GameObject* s) { s->setAsFirstSibling(); }},
+        {"a child taken out", [](cw::Engine& e, GameObject*, GameObject* s) { s->setParent(e.createObject("elsewhere")); }},
+        {"an object brought in", [](cw::Engine& e, GameObject* root, GameObject*) { e.createObject("from")->setParent(root); }},
+        {"a grandchild created", [](cw::Engine& e, GameObject*, GameObject* s) { e.createObject("sheen", s); }},
+        {"a graphic faded by a tween", [](cw::Engine&, GameObject*, GameObject* s) { cw::tween::fade(s->getComponent<cw::SpriteRenderer>(), 0.2f, 0.01f); }},
+        {"a graphic recoloured by a tween", [](cw::Engine&, GameObject*, GameObject* s) { cw::tween::color(s->getComponent<cw::SpriteRenderer>(), cw::Color(1, 0, 0, 1), 0.01f); }},
+        {"a direct write announced", [](cw::Engine&, GameObject*, GameObject* s) {
+             s->getComponent<cw::SpriteRenderer>()->color.a = 0.5f;
+             s->markChanged();
+         }},
+    };
+    for (const Case& c : cases) {
+        GameObject* top = e.createObject("top");
+        GameObject* root = e.createObject("root", top);
+        GameObject* stamp = e.createObject("stamp", root);
+        stamp->addComponent<cw::SpriteRenderer>();
+        e.createObject("other", root);
+        h.step();
+        const uint32_t rootWas = root->subtreeVersion(), topWas = top->subtreeVersion();
+        c.change(e, root, stamp);
+        h.step();
+        EXPECT_NE(root->subtreeVersion(), rootWas) << c.name;
+        EXPECT_NE(top->subtreeVersion(), topWas) << c.name << ", above";
+        e.destroy(top);
+        h.step();
+    }
+
+    GameObject* top = e.createObject("top");
+    GameObject* root = e.createObject("root", top);
+    e.createObject("stamp", root)->addComponent<cw::SpriteRenderer>();
+    h.step();
+    const uint32_t was = root->subtreeVersion();
+    root->setLocalPosition({3, 0, 0});
+    root->setLocalScale(2.0f);
+    cw::tween::moveX(root, 5, 0.01f);
+    top->setActive(false);
+    top->setActive(true);
+    h.step();
+    EXPECT_EQ(root->subtreeVersion(), was) << "its own pose and what happens above leave it";
 }
 
 TEST_F(EngineObjects, OneFrameRunsItsPhasesInContractOrder) {
