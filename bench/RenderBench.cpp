@@ -5,6 +5,7 @@
 //                       game thread's part.
 //   StampFrameLive/N    the same with the stamp caches off (every stamp drawn every frame).
 //   DrawListBuild/N     the draw-list build alone for that scene (CPU only, no GL).
+//   CarHulls            that scene's car without stamps, its layers drawn as their hulls and as quads.
 //   StampGoals          the stamp goals as ratios from one run, baked parents against walked ones.
 //   Sprites*/N          bunnymark: N moving sprites, ours (scene objects through the engine) against
 //                       SDL's own SDL_Renderer with batching on, on the same GL.
@@ -339,6 +340,40 @@ void BM_StampGoals(benchmark::State& state) {
 }
 BENCHMARK(BM_StampGoals)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The car of the stamp scene with no stamps (background, body, mud, mask), its layers drawn as their
+// hulls (the default) and as whole quads, one frame of each in turn; best frame of each in ms.
+void BM_CarHulls(benchmark::State& state) {
+    OffscreenRenderer* r = target();
+    if (!r) {
+        state.SkipWithError("no offscreen GL ES 3 context");
+        return;
+    }
+    Harness h({1.0f / 60.0f, {float(kW), float(kH)}});
+    buildStampScene(h.engine(), 0);
+    SceneDrawer::Options& o = r->renderer().options();
+    const float trim = o.trimFromPixels;
+    double best[2] = {1e30, 1e30};
+    int trimmed = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 40; ++round)
+            for (int k = 0; k < 2; ++k) {
+                o.trimFromPixels = k == 0 ? trim : 1e30f;
+                h.step();
+                const auto t0 = std::chrono::steady_clock::now();
+                r->render(h.engine());
+                r->finish();
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                if (k == 0) trimmed = r->renderer().stats().trimmed;
+                if (round > 0) best[k] = std::min(best[k], ms);
+            }
+    }
+    o.trimFromPixels = trim;
+    state.counters["hulls_ms"] = best[0];
+    state.counters["quads_ms"] = best[1];
+    state.counters["trimmed"] = trimmed;
+}
+BENCHMARK(BM_CarHulls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // --- bunnymark ---------------------------------------------------------------------------------------
 
 struct Bunny {
@@ -534,7 +569,7 @@ void BM_SpriteFillCost(benchmark::State& state) {
     SdlBunnies sdl(n);
     OurBunnies ours(n);
     const size_t configs = floors.size() + 2;
-    std::vector<double> best(configs, 1e30);
+    std::vector<double> best(configs, 1e30), calls(configs, 1e30);
     double step = 1e30, build = 1e30, submit = 1e30, raster = 1e30;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
@@ -543,12 +578,14 @@ void BM_SpriteFillCost(benchmark::State& state) {
                 const auto t0 = Clock::now();
                 if (k < floors.size()) {
                     floors[k]->frame(*r);
+                    if (round > 0) calls[k] = std::min(calls[k], floors[k]->floor->lastCallsMs());
                 } else if (k == floors.size()) {
                     if (sdl.ok()) sdl.frame();
                 } else {
                     ours.stepMs = ours.buildMs = ours.submitMs = ours.rasterMs = 0;
                     ours.frame(*r);
                     if (round > 0) {
+                        calls[k] = std::min(calls[k], ours.stepMs + ours.buildMs + ours.submitMs);
                         step = std::min(step, ours.stepMs);
                         build = std::min(build, ours.buildMs);
                         submit = std::min(submit, ours.submitMs);
@@ -560,10 +597,14 @@ void BM_SpriteFillCost(benchmark::State& state) {
             }
     }
     const double floorMs = best[0];
-    std::printf("sprite fill, %d sprites of 32 px (best frame of 15, ms, x the floor):\n", n);
+    std::printf("sprite fill, %d sprites of 32 px: best frame of 15 (ms), x the floor, and of it the game thread's\n"
+                "part before the wait for the rasteriser's threads (vertices, GL calls, binning; ms):\n", n);
     for (size_t k = 0; k < configs; ++k) {
         const std::string name = k < floors.size() ? costsLabel(sets[k]) : k == floors.size() ? "sdlRenderer" : "ours";
-        std::printf("  %-40s %7.2f  %5.2fx\n", name.c_str(), best[k], best[k] / floorMs);
+        if (calls[k] < 1e30)
+            std::printf("  %-40s %7.2f  %5.2fx  %6.2f\n", name.c_str(), best[k], best[k] / floorMs, calls[k]);
+        else
+            std::printf("  %-40s %7.2f  %5.2fx\n", name.c_str(), best[k], best[k] / floorMs);
         state.counters[name] = best[k];
     }
     std::printf("  ours: step %.2f, draw-list build %.2f, GL calls %.2f, rasteriser wait %.2f\n", step, build,
@@ -574,7 +615,7 @@ void BM_SpriteFillCost(benchmark::State& state) {
     state.counters["ours_raster"] = raster;
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
-BENCHMARK(BM_SpriteFillCost)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpriteFillCost)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The largest N whose best of seven frames fits 1/60 s, by doubling then bisection (the best frame, not
 // the median: a shared machine's other work should not decide it). The renderers' searches take their

@@ -64,6 +64,11 @@ protected:
             addFrame(name, m_pageA);
         addFrame("b_square", m_pageB);
         addFrame("a_opaque", m_pageA, true);
+        SpriteFrame hulled = *m_sheet.find("a_disc");
+        const Vec2 octagon[8] = {{0.3f, 0}, {0.7f, 0}, {1, 0.3f}, {1, 0.7f}, {0.7f, 1}, {0.3f, 1}, {0, 0.7f}, {0, 0.3f}};
+        hulled.hullCount = 8;
+        std::copy(octagon, octagon + 8, hulled.hull);
+        m_sheet.addFrame("a_hulled", hulled);
         m_drawer = std::make_unique<SceneDrawer>(m_sheet, nullptr);
         m_drawer->options().cacheStamps = false;
     }
@@ -351,6 +356,26 @@ INSTANTIATE_TEST_SUITE_P(
         CheapCase{"OneToOneThenMinified", {{"a_opaque", kWhite, 1}, {"a_opaque", kWhite, 3}, {"a_opaque", kWhite, 1}},
                   ShadeMode::Opaque, Sampling::Mipmapped}),
     [](const ::testing::TestParamInfo<CheapCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DrawListTest, ALargeSpriteDrawsItsFramesHullAndASmallOneItsQuad) {
+    m_drawer->options().trimFromPixels = 48 * 48;
+    SpriteRenderer* big = sprite(nullptr, 1, 0, "a_hulled");
+    big->size = {1, 1}; // 48 x 48 px
+    big->flipX = true;
+    sprite(nullptr, 2, 1, "a_hulled"); // 24 x 24 px
+    const DrawList& list = build();
+    const Batch& b = list.passes.back().batches.back();
+    EXPECT_EQ(b.indexCount, 6u * 3 + 6) << "the octagon's six triangles, then the small one's two";
+    EXPECT_EQ(m_drawer->stats().trimmed, 1);
+    // The first corner, (0.3, 0) of the frame: flipped, it sits at 0.3 from the sprite's right edge, and
+    // its texture coordinate is 0.3 across the frame from its left, at its bottom row.
+    const Vertex& v = list.vertices[list.indices[b.firstIndex]];
+    const Vec2 centre{kW * 0.5f, kH * 0.5f};
+    EXPECT_NEAR(v.x - centre.x, 24 - 0.3f * 48, 0.01f);
+    EXPECT_NEAR(v.y - centre.y, -24, 0.01f);
+    EXPECT_NEAR(v.u, 0.3f, 1e-5f);
+    EXPECT_NEAR(v.v, 1.0f, 1e-5f);
+}
 
 TEST_F(DrawListTest, APlainRectSamplesOneLevelAndAnOpaqueWhitePanelDrawsWithoutBlending) {
     GameObject* c = canvas();

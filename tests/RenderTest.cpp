@@ -687,6 +687,37 @@ TEST_F(RenderTest, AnOpaqueSpriteCoversWithoutBlendingAndTheNextTransparentOneBl
     EXPECT_TRUE(atWorld({-1.6f, 0}).red()) << "beside the opaque sprite";
 }
 
+TEST_F(RenderTest, ASpriteDrawnAsItsHullShowsWhatItsQuadShows) {
+    // A disc (radius 30 of 64 px) shaded red across and green down, so that any flip shows; then its
+    // frame again with an octagon round the disc (plus a pixel).
+    std::vector<uint8_t> px(64 * 64 * 4, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float dx = float(x) + 0.5f - 32, dy = float(y) + 0.5f - 32;
+            uint8_t* p = &px[size_t(y * 64 + x) * 4];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 4);
+            p[3] = dx * dx + dy * dy <= 30.0f * 30.0f ? 255 : 0;
+        }
+    ASSERT_TRUE(renderer().sprites().addSprite("t_shaded_disc", 64, 64, px.data()));
+    SpriteFrame f = *renderer().sprites().find("t_shaded_disc");
+    const float k = 0.5f - 31.0f / 64.0f * 0.41421356f, lo = 1.0f / 64, hi = 63.0f / 64;
+    const Vec2 octagon[8] = {{k, lo}, {1 - k, lo}, {hi, k}, {hi, 1 - k}, {1 - k, hi}, {k, hi}, {lo, 1 - k}, {lo, k}};
+    f.hullCount = 8;
+    std::copy(octagon, octagon + 8, f.hull);
+    renderer().sprites().addFrame("t_disc_hulled", f);
+    sprite(nullptr, "under", {0, 0}, {5, 9}, 0, Color(0, 0, 1, 1));
+    SpriteRenderer* s = sprite(nullptr, "disc", {0.3f, -0.2f}, {4.1f, 3.7f}, 1, Color(1, 1, 1, 1), "t_shaded_disc");
+    s->gameObject()->setLocalEulerAngles({0, 0, 20});
+    s->flipY = true;
+    render();
+    const std::vector<uint8_t> quad = m_pixels;
+    s->sprite = "t_disc_hulled";
+    render();
+    EXPECT_GT(renderer().stats().trimmed, 0);
+    EXPECT_EQ(differing(quad, 2), 0);
+}
+
 TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
     GameObject* c = canvas();
     engine().createObject("mesh")->addComponent<MeshRenderer>()->mesh =

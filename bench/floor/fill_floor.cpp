@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -167,6 +168,7 @@ FillFloor::~FillFloor() {
 }
 
 void FillFloor::frame(const std::vector<float>& centres) {
+    const auto t0 = std::chrono::steady_clock::now();
     const size_t quads = centres.size() / 2, s = stride(m_costs);
     // The corners in units of the sprite, from its bottom-left: a square, or the octagon whose sides
     // touch the disc.
@@ -223,6 +225,7 @@ void FillFloor::frame(const std::vector<float>& centres) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_callsMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     glFinish();
 }
 

@@ -33,6 +33,9 @@ public:
     // Draws one quad (or octagon) of `size` pixels per centre (x, y pairs, pixels, origin bottom-left) and waits
     // for the rasteriser.
     void frame(const std::vector<float>& centres);
+    // What the last frame spent writing its vertices and in GL calls before waiting for the
+    // rasteriser (ms): on a software rasteriser, the vertex work and the binning of the triangles.
+    double lastCallsMs() const { return m_callsMs; }
 
 private:
     int m_w, m_h, m_size;
@@ -41,6 +44,7 @@ private:
     int m_projLoc = -1;
     size_t m_quads = 0; // the index buffer holds this many
     std::vector<uint8_t> m_vertices;
+    double m_callsMs = 0;
 };
 
 } // namespace cwbench

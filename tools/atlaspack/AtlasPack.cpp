@@ -1,6 +1,7 @@
 #include "AtlasPack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -86,6 +87,61 @@ void validate(const std::vector<AtlasSpriteInput>& sprites, const AtlasOptions& 
 }
 
 } // namespace
+
+std::vector<std::array<double, 2>> tightOctagon(const AtlasImage& image, double margin) {
+    // Over the corners of every visible pixel: the extent across (x), down (y) and along both diagonals.
+    double l = 1e30, r = -1e30, t = 1e30, b = -1e30, s1 = 1e30, s2 = -1e30, d1 = 1e30, d2 = -1e30;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (image.pixel(x, y)[3] == 0) continue;
+            const double x0 = x, y0 = y;
+            l = std::min(l, x0);
+            r = std::max(r, x0 + 1);
+            t = std::min(t, y0);
+            b = std::max(b, y0 + 1);
+            s1 = std::min(s1, x0 + y0);
+            s2 = std::max(s2, x0 + y0 + 2);
+            d1 = std::min(d1, x0 - y0 - 1);
+            d2 = std::max(d2, x0 + 1 - y0);
+        }
+    if (l > r) return {};
+    const double diag = margin * std::sqrt(2.0), w = image.width, h = image.height;
+    l = std::max(l - margin, 0.0);
+    t = std::max(t - margin, 0.0);
+    r = std::min(r + margin, w);
+    b = std::min(b + margin, h);
+    // A diagonal that misses the box's corner leaves that corner whole.
+    s1 = std::max(s1 - diag, l + t);
+    s2 = std::min(s2 + diag, r + b);
+    d1 = std::max(d1 - diag, l - b);
+    d2 = std::min(d2 + diag, r - t);
+    const std::array<std::array<double, 2>, 8> corners = {{{s1 - t, t},
+                                                            {d2 + t, t},
+                                                            {r, r - d2},
+                                                            {r, s2 - r},
+                                                            {s2 - b, b},
+                                                            {d1 + b, b},
+                                                            {l, l - d1},
+                                                            {l, s1 - l}}};
+    std::vector<std::array<double, 2>> out;
+    for (const auto& c : corners)
+        if (out.empty() || std::abs(c[0] - out.back()[0]) > 1e-9 || std::abs(c[1] - out.back()[1]) > 1e-9)
+            out.push_back(c);
+    while (out.size() > 1 && std::abs(out.front()[0] - out.back()[0]) < 1e-9 &&
+           std::abs(out.front()[1] - out.back()[1]) < 1e-9)
+        out.pop_back();
+    return out;
+}
+
+double polygonArea(const std::vector<std::array<double, 2>>& polygon) {
+    double twice = 0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const auto& a = polygon[i];
+        const auto& b = polygon[(i + 1) % polygon.size()];
+        twice += a[0] * b[1] - b[0] * a[1];
+    }
+    return std::abs(twice) * 0.5;
+}
 
 void bleedTransparentColour(AtlasImage& image) {
     const int w = image.width;
@@ -190,6 +246,10 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
             auto& s = sprites[remaining[static_cast<size_t>(r->id)]];
             bool opaque = true;
             for (size_t i = 3; i < s.image.rgba.size() && opaque; i += 4) opaque = s.image.rgba[i] == 255;
+            std::vector<std::array<double, 2>> hull = opaque ? std::vector<std::array<double, 2>>{}
+                                                             : tightOctagon(s.image, kHullMargin);
+            if (hull.size() < 3 || polygonArea(hull) > kHullMaxShare * double(s.image.width) * s.image.height)
+                hull.clear();
             bleedTransparentColour(s.image);
             blitExtruded(page, s.image, r->x + pad, r->y + pad, pad > 0);
             AtlasPlacement p;
@@ -205,6 +265,7 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
             p.anchors = s.anchors;
             p.outline = s.outline;
             p.opaque = opaque;
+            p.hull = std::move(hull);
             atlas.sprites.push_back(std::move(p));
         }
         atlas.pages.push_back(std::move(page));
@@ -273,6 +334,11 @@ nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
         if (!s.anchors.is_null()) sprites[s.name]["anchors"] = s.anchors;
         if (!s.outline.is_null()) sprites[s.name]["outline"] = s.outline;
         if (s.opaque) sprites[s.name]["opaque"] = true;
+        if (!s.hull.empty()) {
+            nlohmann::json hull = nlohmann::json::array();
+            for (const auto& c : s.hull) hull.push_back({c[0], c[1]});
+            sprites[s.name]["hull"] = hull;
+        }
     }
     nlohmann::json out = {{"pages", pages}, {"sprites", sprites}};
     if (!atlas.groups.empty()) {

@@ -55,6 +55,9 @@ struct AtlasPlacement {
     nlohmann::json anchors;
     nlohmann::json outline;
     bool opaque = false; // every pixel has alpha 255: the renderer may draw it without blending
+    // A convex polygon round the sprite's visible pixels (tightOctagon()), when it leaves out enough
+    // of the rect to be worth its extra triangles; empty otherwise.
+    std::vector<std::array<double, 2>> hull;
 };
 
 struct AtlasOptions {
@@ -102,13 +105,27 @@ std::vector<AtlasGroupSpec> parseAtlasGroups(const nlohmann::json& manifest);
 Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<AtlasGroupSpec>& groups,
                       const AtlasOptions& options);
 
+// The octagon with sides across, along and at 45 degrees that holds every pixel of `image` with alpha
+// above 0, grown by `margin` pixels (filtering and mip levels reach that far past them) and kept within
+// the image: up to eight corners in page pixels from the image's top-left, clockwise on screen; none
+// when no pixel is visible.
+std::vector<std::array<double, 2>> tightOctagon(const AtlasImage& image, double margin);
+// The area of a simple polygon.
+double polygonArea(const std::vector<std::array<double, 2>>& polygon);
+// Rounded pixels of margin the packer grows hulls by, and the largest share of its rect a hull may
+// cover to be written.
+constexpr double kHullMargin = 6.0;
+constexpr double kHullMaxShare = 0.8;
+
 // Gives fully transparent pixels the colour of their nearest visible neighbours (alpha stays 0), so
 // that filtering at a sprite's soft edge blends towards its own colour instead of black.
 void bleedTransparentColour(AtlasImage& image);
 
 // The atlas description: {"pages":[...],"sprites":{name:{page,x,y,w,h,pivot,border,ppu[,anchors][,outline]
-// [,opaque]}}[,"groups":{name:{"scenes":[...],"pages":[...]}}][,"follows":{scene:[...]}]}; "opaque" (true)
-// only where every pixel of the sprite is.
+// [,opaque][,hull]}}[,"groups":{name:{"scenes":[...],"pages":[...]}}][,"follows":{scene:[...]}]}; "opaque"
+// (true) only where every pixel of the sprite is; "hull" [[x, y], ...] in page pixels from the sprite's
+// top-left, a convex polygon holding all that the sprite shows, only where it leaves out more than a
+// fifth of the rect.
 // Page file names are "<name>_<index>.png".
 nlohmann::json atlasJson(const Atlas& atlas, const std::string& name);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <random>
 
 namespace cw {
@@ -224,6 +226,66 @@ TEST(AtlasPack, GroupsManifestMistakesAreErrors) {
     ASSERT_EQ(parsed.size(), 1u);
     EXPECT_EQ(parsed[0].scenes, (std::vector<std::string>{"A", "B"}));
     EXPECT_NO_THROW(packAtlasGroups(inputs, parsed, {64, 2}));
+}
+
+// A disc of radius 20 at the centre of a w x h image (48 x 40: touching its top and bottom).
+AtlasSpriteInput disc(const std::string& name, int w = 48, int h = 40) {
+    AtlasSpriteInput s;
+    s.name = name;
+    s.image = AtlasImage(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - w * 0.5, dy = y + 0.5 - h * 0.5;
+            s.image.pixel(x, y)[3] = dx * dx + dy * dy <= 400 ? 255 : 0;
+        }
+    return s;
+}
+
+TEST(AtlasPack, TheOctagonHoldsEveryVisiblePixelWithItsMarginAndStaysInTheImage) {
+    const auto d = disc("d");
+    for (const double margin : {0.0, 3.0}) {
+        const auto hull = tightOctagon(d.image, margin);
+        ASSERT_GE(hull.size(), 3u);
+        EXPECT_LE(hull.size(), 8u);
+        // Inside: on the inner side of every edge (clockwise on screen, y down).
+        const auto inside = [&](double x, double y) {
+            for (size_t i = 0; i < hull.size(); ++i) {
+                const auto& a = hull[i];
+                const auto& b = hull[(i + 1) % hull.size()];
+                if ((b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]) < -1e-9) return false;
+            }
+            return true;
+        };
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 48; ++x) {
+                if (d.image.pixel(x, y)[3] == 0) continue;
+                // Each corner of the pixel, and the points `margin` from it in eight directions.
+                for (int a = 0; a < 8; ++a) {
+                    const double ox = margin * std::cos(a * 0.7853981634), oy = margin * std::sin(a * 0.7853981634);
+                    for (const auto& c : {std::array<double, 2>{x - 0.0, y - 0.0}, {x + 1.0, y + 1.0},
+                                          {x + 1.0, y - 0.0}, {x - 0.0, y + 1.0}})
+                        EXPECT_TRUE(inside(std::clamp(c[0] + ox, 0.0, 48.0), std::clamp(c[1] + oy, 0.0, 40.0)))
+                            << x << "," << y << " margin " << margin;
+                }
+            }
+        for (const auto& c : hull) {
+            EXPECT_GE(c[0], 0);
+            EXPECT_LE(c[0], 48);
+            EXPECT_GE(c[1], 0);
+            EXPECT_LE(c[1], 40);
+        }
+        EXPECT_LT(polygonArea(hull), 0.9 * 48 * 40) << "the corners left out";
+    }
+    EXPECT_TRUE(tightOctagon(AtlasImage(4, 4), 1).empty()) << "nothing visible";
+}
+
+TEST(AtlasPack, OnlyASpriteWhoseHullLeavesOutEnoughCarriesOne) {
+    const Atlas atlas = packAtlas({disc("round", 64, 64), patterned("square", 48, 40, 1)}, {128, 2});
+    EXPECT_GE(find(atlas, "round").hull.size(), 3u);
+    EXPECT_TRUE(find(atlas, "square").hull.empty());
+    const auto j = atlasJson(atlas, "art");
+    EXPECT_EQ(j.at("sprites").at("round").at("hull").size(), find(atlas, "round").hull.size());
+    EXPECT_FALSE(j.at("sprites").at("square").contains("hull"));
 }
 
 TEST(AtlasPack, TransparentPixelsTakeTheirNeighboursColourButStayInvisible) {

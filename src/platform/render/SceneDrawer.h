@@ -97,11 +97,16 @@ public:
         // mip levels (bilinear): near 1:1 they cost a fifth of a sprite's fill on a software rasteriser
         // and change little; further minified, bilinear alone would alias.
         float bilinearUpTo = 1.15f;
+        // A sprite whose frame has a hull draws that polygon in place of its quad when it covers at
+        // least this many screen pixels: on a software rasteriser a triangle costs about as much as
+        // a few hundred pixels, so small ones keep the two triangles of their quad.
+        float trimFromPixels = 16384;
     };
 
     struct Stats {
         int passes = 0, batches = 0, quads = 0;
         int sprites = 0;        // sprites, images, glyphs and particles drawn live
+        int trimmed = 0;        // sprites drawn as their frame's hull
         int liveMasks = 0;      // sprite masks drawn into the stencil one by one
         int cachedStamps = 0;   // stamps served from cache textures
         int cacheRebuilds = 0;  // caches redrawn from scratch this frame

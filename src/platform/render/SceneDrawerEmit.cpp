@@ -150,8 +150,23 @@ void SceneDrawer::emitSprite(const Item& it) {
     BatchState st = drawState({TextureKind::Page, f->page}, &it, mode);
     st.sampling = samplingFor(m, s->size, *f);
     setState(st);
-    const Vec2 uv[4] = {{f->u0, f->vBottom}, {f->u1, f->vBottom}, {f->u1, f->vTop}, {f->u0, f->vTop}};
-    quad(p, uv, color, mode);
+    // A large picture with a hull draws the hull: the pixels it leaves out cost more than the triangles.
+    const float area = std::abs((p[1] - p[0]).x * (p[3] - p[0]).y - (p[1] - p[0]).y * (p[3] - p[0]).x);
+    if (f->hullCount >= 3 && area >= m_options.trimFromPixels) {
+        const uint32_t base = uint32_t(m_list.vertices.size());
+        for (int i = 0; i < f->hullCount; ++i) {
+            const Vec2 h = f->hull[i];
+            vertex(m.apply({lerp(x0, x1, h.x), lerp(y0, y1, h.y)}), {lerp(f->u0, f->u1, h.x), lerp(f->vBottom, f->vTop, h.y)},
+                   color, mode);
+        }
+        for (uint32_t i = 1; i + 1 < f->hullCount; ++i) m_list.indices.insert(m_list.indices.end(), {base, base + i, base + i + 1});
+        m_pass->batches.back().indexCount += 3 * (f->hullCount - 2u);
+        ++m_stats.quads;
+        ++m_stats.trimmed;
+    } else {
+        const Vec2 uv[4] = {{f->u0, f->vBottom}, {f->u1, f->vBottom}, {f->u1, f->vTop}, {f->u0, f->vTop}};
+        quad(p, uv, color, mode);
+    }
     ++m_stats.sprites;
 }
 

@@ -26,6 +26,11 @@ struct SpriteFrame {
     float border[4] = {0, 0, 0, 0}; // nine-slice border in page pixels: left, bottom, right, top
     float ppu = 1;                  // page pixels per canvas unit
     bool opaque = false;            // every texel (and the edge repeated round it) has alpha 255
+    // A convex polygon (normalised like the pivot) outside which the frame shows nothing, when it
+    // leaves out enough of the rect to be worth drawing large pictures with; hullCount 0: none.
+    static constexpr int kMaxHull = 8;
+    uint8_t hullCount = 0;
+    Vec2 hull[kMaxHull];
     bool sliced() const { return border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0; }
     // Size in canvas units at the zoom it was rasterised at.
     Vec2 naturalSize() const { return {float(width) / ppu, float(height) / ppu}; }

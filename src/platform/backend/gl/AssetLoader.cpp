@@ -232,6 +232,9 @@ bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
                     r.border[i] = s.at("border").at(size_t(i)).get<float>();
             if (s.contains("ppu")) r.ppu = s.at("ppu").get<float>();
             if (s.contains("opaque")) r.opaque = s.at("opaque").get<bool>();
+            if (s.contains("hull"))
+                for (const auto& c : s.at("hull"))
+                    r.hull.push_back({c.at(0).get<float>(), c.at(1).get<float>()});
             if (r.page < 0 || size_t(r.page) >= pages.size() || r.w <= 0 || r.h <= 0 || r.ppu <= 0) {
                 if (error) *error = "sprite \"" + name + "\" has a bad page, size or ppu";
                 return false;
@@ -384,6 +387,11 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
             f.border[i] = r.border[i];
         f.ppu = r.ppu;
         f.opaque = r.opaque;
+        if (r.hull.size() >= 3 && r.hull.size() <= size_t(SpriteFrame::kMaxHull)) {
+            f.hullCount = uint8_t(r.hull.size());
+            for (size_t i = 0; i < r.hull.size(); ++i)
+                f.hull[i] = {r.hull[i][0] / float(r.w), 1.0f - r.hull[i][1] / float(r.h)};
+        }
         sheet.addFrame(r.name, f);
     }
     if (groups) {

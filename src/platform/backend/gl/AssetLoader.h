@@ -7,6 +7,7 @@
 // header-only libraries.
 #include "platform/render/SpriteSheet.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +66,7 @@ struct AtlasFrameRecord {
     float border[4] = {0, 0, 0, 0};
     float ppu = 1;
     bool opaque = false;
+    std::vector<std::array<float, 2>> hull; // page pixels from the sprite's top-left
 };
 bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
                     std::vector<AtlasFrameRecord>& frames, std::string* error, AtlasGroups* groups = nullptr);
