@@ -2,7 +2,7 @@
 // page served from build/web by a small static server of our own (gzip, as a web host would serve it).
 //
 //   node tests/web/browser-test.mjs [--web build/web] [--out build/web-test]
-//                                   [--scenario tap|mouse|nowebgl|phone|tabs|offline|autoplay|all]
+//                                   [--scenario tap|mouse|nowebgl|phone|tabs|offline|autoplay|cycle|all]
 //
 // tap:      a phone-sized page with touch; waits for frames, taps the intro's accept control, and checks
 //           that ["LEVEL_1","Play_Btn_Clicked"] was reported once (a tap is not also a mouse click), that
@@ -23,6 +23,8 @@
 //           cached one (old cache gone) from the visit after the one that found it.
 // autoplay: ?autoplay=1 plays Level 1 to its completion panel; played as the game starts, the progress
 //           is in localStorage and the next visit starts from it.
+// cycle:    ?autoplay=1&levels=7: from a fresh start the bot plays all seven level scenes in a row, each
+//           drawn from the art the page streams in for it, with no console error; the progress is kept.
 // Screenshots go to --out; the transfer size and the time to the first frame are printed.
 import { chromium } from "playwright-core";
 
@@ -387,6 +389,23 @@ async function autoplayScenario(base) {
     });
 }
 
+async function cycleScenario(base) {
+    return withBrowser(phone, async (page, log) => {
+        await openGame(page, base, "autoplay=1&levels=7&steps=16&seed=7");
+        const started = Date.now();
+        const status = await waitForAutoplay(page);
+        const seconds = (Date.now() - started) / 1000;
+        const shot = await page.screenshot({ path: path.join(outDir, "cycle-level7-next.png") });
+        const stats = await pictureStats(page, shot);
+        check(stats.colours > 40 && stats.varied > 0.25, `the last picture of the cycle looks blank: ${JSON.stringify(stats)}`);
+        const errors = log.filter((l) => l.startsWith("[error]"));
+        check(errors.length === 0, `${errors.length} console errors over the seven levels, the first: ${errors.slice(0, 3).join("; ")}`);
+        const top = await page.evaluate(() => window.carwash.preferenceInt("zev_ozad_top_level_number"));
+        check(top === 7, `after the cycle the top level number is ${top}, not 7`);
+        return { status, seconds };
+    });
+}
+
 // The manifest as chromium reads it: no parse errors, the fields an installed game needs, and every icon
 // there at its stated size; chromium finds nothing that keeps the page from being installed.
 async function checkManifest(page, cdp) {
@@ -708,6 +727,10 @@ try {
     if (scenario === "autoplay" || scenario === "all") {
         const r = await autoplayScenario(base);
         console.log(`browser-test autoplay: ok; ${r.status} (${r.seconds.toFixed(0)} s); progress kept in localStorage`);
+    }
+    if (scenario === "cycle" || scenario === "all") {
+        const r = await cycleScenario(base);
+        console.log(`browser-test cycle: ok; ${r.status} (${r.seconds.toFixed(0)} s)`);
     }
     console.log(`browser-test: screenshots in ${outDir}`);
 } catch (e) {
