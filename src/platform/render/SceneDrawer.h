@@ -197,7 +197,8 @@ private:
     bool visible(const Vec2 p[4]) const;
     void texRect(const Affine2& m, const TexRect& r, uint32_t color, ShadeMode mode, uint8_t p0 = 0);
     BatchState drawState(TextureRef tex, const Item* masked, ShadeMode mode = ShadeMode::Sprite) const;
-    Sampling samplingFor(const Affine2& toScreen, Vec2 size, const SpriteFrame& f) const;
+    // The sampling of a picture of frame `f` whose edges on screen are `across` and `up` (pixels).
+    Sampling samplingFor(Vec2 across, Vec2 up, const SpriteFrame& f) const;
     void emitItems(std::vector<Item>& items, size_t begin, size_t end);
     void emitSprite(const Item& it);
     const SpriteFrame& imageFrame(const Image& img);

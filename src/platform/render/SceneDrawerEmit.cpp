@@ -148,7 +148,7 @@ void SceneDrawer::emitSprite(const Item& it) {
     const uint32_t color = packColor(s->color.r, s->color.g, s->color.b, a);
     const ShadeMode mode = spriteMode(color, f->opaque);
     BatchState st = drawState({TextureKind::Page, f->page}, &it, mode);
-    st.sampling = samplingFor(m, s->size, *f);
+    st.sampling = samplingFor(p[1] - p[0], p[3] - p[0], *f);
     setState(st);
     // A large picture with a hull draws the hull: the pixels it leaves out cost more than the triangles.
     const float area = std::abs((p[1] - p[0]).x * (p[3] - p[0]).y - (p[1] - p[0]).y * (p[3] - p[0]).x);
@@ -249,19 +249,23 @@ void SceneDrawer::emitImage(const Item& it) {
     BatchState st = drawState({TextureKind::Page, f.page}, nullptr, mode);
     // Sliced borders keep their page size whatever the rect's: only whole pictures choose by scale.
     if (img->sprite.empty()) st.sampling = Sampling::Bilinear; // plain white: any sampling is exact
-    else if (img->type != ImageType::Sliced) st.sampling = samplingFor(it.toScreen, it.obj->rectSize(), f);
+    else if (img->type != ImageType::Sliced) {
+        const Affine2& m = it.toScreen;
+        const Vec2 size = it.obj->rectSize(), o = m.apply({0, 0});
+        st.sampling = samplingFor(m.apply({size.x, 0}) - o, m.apply({0, size.y}) - o, f);
+    }
     setState(st);
     emitImageGeometry(it, *img, f, color, mode, 0);
     ++m_stats.sprites;
 }
 
-Sampling SceneDrawer::samplingFor(const Affine2& toScreen, Vec2 size, const SpriteFrame& f) const {
-    // Page pixels per screen pixel along each of the picture's axes; GL picks its level by the larger.
-    const Vec2 o = toScreen.apply({0, 0});
-    const float sx = distance(toScreen.apply({size.x, 0}), o), sy = distance(toScreen.apply({0, size.y}), o);
-    if (sx <= 0 || sy <= 0) return Sampling::Mipmapped;
-    const float texelsPerPixel = std::max(float(f.width) / sx, float(f.height) / sy);
-    return texelsPerPixel <= m_options.bilinearUpTo ? Sampling::Bilinear : Sampling::Mipmapped;
+Sampling SceneDrawer::samplingFor(Vec2 across, Vec2 up, const SpriteFrame& f) const {
+    // Page pixels per screen pixel along each of the picture's axes (its width and height on screen
+    // are the lengths of `across` and `up`); GL picks its level by the larger. Compared squared.
+    const float k = m_options.bilinearUpTo, w = float(f.width), h = float(f.height);
+    const bool near = w * w <= k * k * (across.x * across.x + across.y * across.y) &&
+                      h * h <= k * k * (up.x * up.x + up.y * up.y);
+    return near ? Sampling::Bilinear : Sampling::Mipmapped;
 }
 
 void SceneDrawer::emitText(const Item& it) {
