@@ -94,6 +94,7 @@ add_custom_command(
     OUTPUT "${data_stamp}"
     COMMAND ${CMAKE_COMMAND} -DART_DIR=${CMAKE_BINARY_DIR}/art -DDATA_DIR=${data_dir}
             -DFONT=${CW_ART_FONT} -DTEXT_ROOT=${PROJECT_SOURCE_DIR}/src -DSTAMP=${data_stamp}
+            -DLATER_DIR=${CW_WEB_OUTPUT_DIR}/art -DFIRST_SCENE=Splash
             -P ${PROJECT_SOURCE_DIR}/cmake/WebData.cmake
     DEPENDS cw_web_art ${CMAKE_BINARY_DIR}/art/atlas.json ${PROJECT_SOURCE_DIR}/cmake/WebData.cmake ${game_texts}
     COMMENT "Staging the page's data (atlas, font subset)"

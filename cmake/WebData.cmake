@@ -1,11 +1,15 @@
 # Stages what the page preloads (cmake -P, from cmake/Web.cmake):
 #   -DART_DIR=<atlas folder> -DDATA_DIR=<out> -DFONT=<the CJK font> -DTEXT_ROOT=<src> -DSTAMP=<file>
+#   -DLATER_DIR=<folder of the page> -DFIRST_SCENE=<the scene a visit starts with>
+# The pages of the groups (assets/art/groups.json) that the first scene does not draw go to LATER_DIR
+# instead, beside the page: the page fetches them after its first frame.
 # DATA_DIR receives the atlas (atlas.json and its pages, quantised to 8-bit palettes with pngquant, which
 # makes them about a sixth of the size at no visible cost to flat-shaded art) and font.ttc: the font cut down (pyftsubset,
 # python3-fonttools) to printable ASCII, Latin-1, general punctuation, CJK punctuation and fullwidth forms,
 # and every character that appears in the game's sources (so "关卡 " and any other text the game shows).
 # The full font is about 2.3 MB gzipped; the subset a few tens of kilobytes.
-foreach(v ART_DIR DATA_DIR FONT TEXT_ROOT STAMP)
+cmake_minimum_required(VERSION 3.25)
+foreach(v ART_DIR DATA_DIR FONT TEXT_ROOT STAMP LATER_DIR FIRST_SCENE)
     if(NOT DEFINED ${v})
         message(FATAL_ERROR "WebData.cmake: -D${v}= is required")
     endif()
@@ -29,17 +33,57 @@ if(NOT pages OR NOT EXISTS "${ART_DIR}/atlas.json")
     message(FATAL_ERROR "WebData.cmake: no atlas in ${ART_DIR}")
 endif()
 file(COPY "${ART_DIR}/atlas.json" DESTINATION "${DATA_DIR}")
+file(REMOVE_RECURSE "${LATER_DIR}")
+# Pages of groups that neither every scene ("*") nor the first scene draws.
+file(READ "${ART_DIR}/atlas.json" description)
+set(later "")
+string(JSON groups ERROR_VARIABLE no_groups GET "${description}" groups)
+if(NOT no_groups)
+    string(JSON group_count LENGTH "${groups}")
+endif()
+if(NOT no_groups AND group_count GREATER 0)
+    math(EXPR last "${group_count} - 1")
+    foreach(g RANGE ${last})
+        string(JSON group_name MEMBER "${groups}" ${g})
+        string(JSON scenes GET "${groups}" "${group_name}" scenes)
+        string(JSON scene_count LENGTH "${scenes}")
+        set(first_draws FALSE)
+        math(EXPR last_scene "${scene_count} - 1")
+        foreach(i RANGE ${last_scene})
+            string(JSON scene GET "${scenes}" ${i})
+            if(scene STREQUAL "*" OR scene STREQUAL FIRST_SCENE)
+                set(first_draws TRUE)
+            endif()
+        endforeach()
+        if(first_draws)
+            continue()
+        endif()
+        string(JSON group_pages GET "${groups}" "${group_name}" pages)
+        string(JSON page_count LENGTH "${group_pages}")
+        math(EXPR last_page "${page_count} - 1")
+        foreach(i RANGE ${last_page})
+            string(JSON page GET "${group_pages}" ${i})
+            string(JSON page_file GET "${description}" pages ${page})
+            list(APPEND later "${page_file}")
+        endforeach()
+    endforeach()
+endif()
 find_program(PNGQUANT pngquant)
 if(NOT PNGQUANT)
     message(FATAL_ERROR "pngquant not found: apt-get install -y pngquant")
 endif()
 foreach(page IN LISTS pages)
     get_filename_component(name "${page}" NAME)
+    set(to "${DATA_DIR}")
+    if(name IN_LIST later)
+        set(to "${LATER_DIR}")
+        file(MAKE_DIRECTORY "${LATER_DIR}")
+    endif()
     execute_process(COMMAND "${PNGQUANT}" --quality=70-95 --speed 3 --strip --skip-if-larger --force
-                            --output "${DATA_DIR}/${name}" "${page}"
+                            --output "${to}/${name}" "${page}"
                     RESULT_VARIABLE rc ERROR_VARIABLE err)
     if(rc EQUAL 98 OR rc EQUAL 99) # no smaller, or not good enough: the page as it is
-        file(COPY "${page}" DESTINATION "${DATA_DIR}")
+        file(COPY "${page}" DESTINATION "${to}")
     elseif(NOT rc EQUAL 0)
         message(FATAL_ERROR "pngquant failed on ${page}: ${err}")
     endif()

@@ -219,6 +219,23 @@ TEST_F(AtlasLoadTest, APageLoadsAgainOnceItsPixelsAreGoneAndARawOneComesInBandsA
     EXPECT_EQ(levels[1], banded.mips.at(0));
 }
 
+TEST_F(AtlasLoadTest, APageNotHereYetLoadsNothingUntilItArrivesWhenTheDescriptionGivesItsSize) {
+    write("l.json", R"({"pages": ["l_0.png"], "pageSizes": [[4, 2]],
+                        "sprites": {"s": {"page": 0, "x": 0, "y": 0, "w": 4, "h": 2}}})");
+    SpriteSheet sheet;
+    std::string error;
+    ASSERT_TRUE(loadAtlas(m_dir.string(), "l", sheet, &error)) << error;
+    SpritePage& page = sheet.pages().back();
+    EXPECT_EQ(page.width, 4);
+    EXPECT_EQ(page.height, 2);
+    page.load(page);
+    EXPECT_TRUE(page.rgba.empty());
+    const std::vector<uint8_t> px(4 * 2 * 4, 33);
+    ASSERT_TRUE(stbi_write_png((m_dir / "l_0.png").string().c_str(), 4, 2, 4, px.data(), 4 * 4));
+    page.load(page);
+    EXPECT_EQ(page.rgba, px);
+}
+
 TEST_F(AtlasLoadTest, APageThatIsNotAPngFailsTheLoadWithItsName) {
     write("b_0.png", "not a png at all, but long enough for a header");
     write("b.json",

@@ -317,8 +317,11 @@ std::vector<std::uint8_t> atlasRawPage(const AtlasImage& page, int mipLevels) {
 
 nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
     nlohmann::json pages = nlohmann::json::array();
-    for (size_t i = 0; i < atlas.pages.size(); ++i)
+    nlohmann::json sizes = nlohmann::json::array();
+    for (size_t i = 0; i < atlas.pages.size(); ++i) {
         pages.push_back(atlasPageFileName(name, static_cast<int>(i)));
+        sizes.push_back({atlas.pages[i].width, atlas.pages[i].height});
+    }
     nlohmann::json sprites = nlohmann::json::object();
     for (const auto& s : atlas.sprites) {
         sprites[s.name] = {
@@ -340,7 +343,7 @@ nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
             sprites[s.name]["hull"] = hull;
         }
     }
-    nlohmann::json out = {{"pages", pages}, {"sprites", sprites}};
+    nlohmann::json out = {{"pages", pages}, {"pageSizes", sizes}, {"sprites", sprites}};
     if (!atlas.groups.empty()) {
         nlohmann::json groups = nlohmann::json::object();
         for (const AtlasGroup& g : atlas.groups)

@@ -121,11 +121,11 @@ constexpr double kHullMaxShare = 0.8;
 // that filtering at a sprite's soft edge blends towards its own colour instead of black.
 void bleedTransparentColour(AtlasImage& image);
 
-// The atlas description: {"pages":[...],"sprites":{name:{page,x,y,w,h,pivot,border,ppu[,anchors][,outline]
-// [,opaque][,hull]}}[,"groups":{name:{"scenes":[...],"pages":[...]}}][,"follows":{scene:[...]}]}; "opaque"
-// (true) only where every pixel of the sprite is; "hull" [[x, y], ...] in page pixels from the sprite's
-// top-left, a convex polygon holding all that the sprite shows, only where it leaves out more than a
-// fifth of the rect.
+// The atlas description: {"pages":[...],"pageSizes":[[w,h],...],"sprites":{name:{page,x,y,w,h,pivot,border,
+// ppu[,anchors][,outline][,opaque][,hull]}}[,"groups":{name:{"scenes":[...],"pages":[...]}}]
+// [,"follows":{scene:[...]}]}; "opaque" (true) only where every pixel of the sprite is; "hull" [[x, y], ...]
+// in page pixels from the sprite's top-left, a convex polygon holding all that the sprite shows, only where
+// it leaves out more than a fifth of the rect.
 // Page file names are "<name>_<index>.png".
 nlohmann::json atlasJson(const Atlas& atlas, const std::string& name);
 

@@ -162,6 +162,7 @@ TEST(AtlasPack, DescriptionCarriesPlacementPivotBorderAndPpu) {
     const auto& s = j.at("sprites").at("button");
     const auto& p = atlas.sprites.at(0);
     EXPECT_EQ(j.at("pages"), nlohmann::json({"art_0.png"}));
+    EXPECT_EQ(j.at("pageSizes"), nlohmann::json({{atlas.pages[0].width, atlas.pages[0].height}}));
     EXPECT_EQ(s.at("page"), 0);
     EXPECT_EQ(s.at("x"), p.x);
     EXPECT_EQ(s.at("y"), p.y);

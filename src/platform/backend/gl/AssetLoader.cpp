@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <tuple>
 
 // Worker threads decode the pages while the caller opens its window; a browser build without threads
 // decodes a page when it is first drawn.
@@ -207,7 +208,8 @@ std::vector<uint8_t> AtlasGroups::wanted(size_t sheetPages, std::string_view sce
 }
 
 bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
-                    std::vector<AtlasFrameRecord>& frames, std::string* error, AtlasGroups* groups) {
+                    std::vector<AtlasFrameRecord>& frames, std::string* error, AtlasGroups* groups,
+                    std::vector<std::pair<int, int>>* pageSizes) {
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("pages") || !j.contains("sprites")) {
         if (error) *error = "the atlas description is not {\"pages\": [...], \"sprites\": {...}}";
@@ -216,6 +218,15 @@ bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
     try {
         for (const auto& p : j.at("pages"))
             pages.push_back(p.get<std::string>());
+        if (pageSizes && j.contains("pageSizes") && j.at("pageSizes").size() == pages.size())
+            for (const auto& wh : j.at("pageSizes")) {
+                const int w = wh.at(0).get<int>(), h = wh.at(1).get<int>();
+                if (w <= 0 || h <= 0 || w > 1 << 15 || h > 1 << 15) {
+                    if (error) *error = "the atlas description gives a page a bad size";
+                    return false;
+                }
+                pageSizes->emplace_back(w, h);
+            }
         for (const auto& [name, s] : j.at("sprites").items()) {
             AtlasFrameRecord r;
             r.name = name;
@@ -277,7 +288,9 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
     std::vector<std::string> pages;
     std::vector<AtlasFrameRecord> frames;
     AtlasGroups parsed;
-    if (!parseAtlasJson(std::string(bytes.begin(), bytes.end()), pages, frames, error, &parsed)) return false;
+    std::vector<std::pair<int, int>> sizes;
+    if (!parseAtlasJson(std::string(bytes.begin(), bytes.end()), pages, frames, error, &parsed, &sizes))
+        return false;
 
     // Pages are measured now from their headers; their pixels are decoded on worker threads from now on
     // (the first upload waits for them), or when first drawn where there are no threads.
@@ -294,21 +307,27 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
     (void)mmapLargeBuffers;
 #endif
 #endif
-    for (const std::string& file : pages) {
-        const std::string path = dir + "/" + file;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const std::string path = dir + "/" + pages[i];
         int w = 0, h = 0;
-        if (!readPngSize(path, w, h)) {
+        const bool sized = i < sizes.size();
+        if (sized) {
+            std::tie(w, h) = sizes[i];
+        } else if (!readPngSize(path, w, h)) {
             if (error) *error = "cannot read " + path + " as a PNG";
             return false;
         }
-        auto decode = [path, w, h]() {
+        auto missing = std::make_shared<bool>(false); // said once, not on every frame that wants it
+        auto decode = [path, w, h, sized, missing]() {
             DecodedPage d;
 #if CW_ASSET_THREADS
             if (readRawPage(rawPath(path), w, h, d)) return d;
 #endif
             std::vector<uint8_t> png;
             if (!readFileBytes(path, png)) {
-                logError("atlas page " + path + " cannot be read");
+                if (!sized) logError("atlas page " + path + " cannot be read");
+                else if (!*missing) logInfo("atlas page " + path + " is not here yet");
+                *missing = true;
                 return d;
             }
             int dw = 0, dh = 0, dn = 0;

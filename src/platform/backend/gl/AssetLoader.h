@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cw {
@@ -54,7 +55,9 @@ struct AtlasGroups {
 // False, with a reason, when the description or a page's header cannot be read; the sheet then holds
 // whatever was added before the failure. A page's `load` fills its pixels (and, with threads, its mip
 // levels) and may be called again after the pixels were dropped. A PNG page without a raw one beside it
-// decodes on a worker thread started here (with threads), and its first `load` waits for it.
+// decodes on a worker thread started here (with threads), and its first `load` waits for it. A page file
+// that is not there yet (the browser fetches some after the first frame) loads nothing until it is,
+// when the description gives the page's size.
 bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& sheet, std::string* error,
                AtlasGroups* groups = nullptr);
 
@@ -68,7 +71,9 @@ struct AtlasFrameRecord {
     bool opaque = false;
     std::vector<std::array<float, 2>> hull; // page pixels from the sprite's top-left
 };
+// `pageSizes` gets the pages' sizes where the description gives them ("pageSizes"), else stays empty.
 bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
-                    std::vector<AtlasFrameRecord>& frames, std::string* error, AtlasGroups* groups = nullptr);
+                    std::vector<AtlasFrameRecord>& frames, std::string* error, AtlasGroups* groups = nullptr,
+                    std::vector<std::pair<int, int>>* pageSizes = nullptr);
 
 } // namespace cw
