@@ -1,8 +1,9 @@
 # Stages what the page preloads (cmake -P, from cmake/Web.cmake):
 #   -DART_DIR=<atlas folder> -DDATA_DIR=<out> -DFONT=<the CJK font> -DTEXT_ROOT=<src> -DSTAMP=<file>
 #   -DLATER_DIR=<folder of the page> -DFIRST_SCENE=<the scene a visit starts with>
-# The pages of the groups (assets/art/groups.json) that the first scene does not draw go to LATER_DIR
-# instead, beside the page: the page fetches them after its first frame.
+# Of the atlas pages, only those of the groups (assets/art/groups.json) that the first scene or every
+# scene draws are preloaded; the rest go to LATER_DIR, beside the page, which fetches them after its
+# first frame.
 # DATA_DIR receives the atlas (atlas.json and its pages, quantised to 8-bit palettes with pngquant, which
 # makes them about a sixth of the size at no visible cost to flat-shaded art) and font.ttc: the font cut down (pyftsubset,
 # python3-fonttools) to printable ASCII, Latin-1, general punctuation, CJK punctuation and fullwidth forms,
@@ -34,9 +35,10 @@ if(NOT pages OR NOT EXISTS "${ART_DIR}/atlas.json")
 endif()
 file(COPY "${ART_DIR}/atlas.json" DESTINATION "${DATA_DIR}")
 file(REMOVE_RECURSE "${LATER_DIR}")
-# Pages of groups that neither every scene ("*") nor the first scene draws.
+# Only the pages of the groups that every scene ("*") or the first scene draws are preloaded; the rest
+# (the shared pages too: the splash has no use for them) come after the first frame.
 file(READ "${ART_DIR}/atlas.json" description)
-set(later "")
+set(first "")
 string(JSON groups ERROR_VARIABLE no_groups GET "${description}" groups)
 if(NOT no_groups)
     string(JSON group_count LENGTH "${groups}")
@@ -55,7 +57,7 @@ if(NOT no_groups AND group_count GREATER 0)
                 set(first_draws TRUE)
             endif()
         endforeach()
-        if(first_draws)
+        if(NOT first_draws)
             continue()
         endif()
         string(JSON group_pages GET "${groups}" "${group_name}" pages)
@@ -64,7 +66,7 @@ if(NOT no_groups AND group_count GREATER 0)
         foreach(i RANGE ${last_page})
             string(JSON page GET "${group_pages}" ${i})
             string(JSON page_file GET "${description}" pages ${page})
-            list(APPEND later "${page_file}")
+            list(APPEND first "${page_file}")
         endforeach()
     endforeach()
 endif()
@@ -75,7 +77,7 @@ endif()
 foreach(page IN LISTS pages)
     get_filename_component(name "${page}" NAME)
     set(to "${DATA_DIR}")
-    if(name IN_LIST later)
+    if(first AND NOT name IN_LIST first)
         set(to "${LATER_DIR}")
         file(MAKE_DIRECTORY "${LATER_DIR}")
     endif()
