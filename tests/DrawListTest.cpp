@@ -377,6 +377,20 @@ TEST_F(DrawListTest, ALargeSpriteDrawsItsFramesHullAndASmallOneItsQuad) {
     EXPECT_NEAR(v.v, 1.0f, 1e-5f);
 }
 
+TEST_F(DrawListTest, ALargeImageDrawsItsFramesHullUnlessFilledOrSliced) {
+    m_drawer->options().trimFromPixels = 48 * 48;
+    GameObject* c = canvas();
+    image(c, 1, {-300, 0}, {400, 400}, "a_hulled"); // 100 x 100 px
+    Image* filled = image(c, 2, {300, 0}, {400, 400}, "a_hulled");
+    filled->type = ImageType::Filled;
+    filled->fillMethod = FillMethod::Horizontal;
+    filled->fillAmount = 0.5f; // part of the frame: its hull does not describe it
+    const DrawList& list = build();
+    const Batch& b = list.passes.back().batches.back();
+    EXPECT_EQ(b.indexCount, 6u * 3 + 6);
+    EXPECT_EQ(m_drawer->stats().trimmed, 1);
+}
+
 TEST_F(DrawListTest, APlainRectSamplesOneLevelAndAnOpaqueWhitePanelDrawsWithoutBlending) {
     GameObject* c = canvas();
     image(c, 1, {0, 0}, {100, 100}, "")->color = kWhite; // a plain white rect: any size is exact

@@ -195,7 +195,11 @@ private:
     void quad(const Vec2 p[4], const Vec2 uv[4], uint32_t color, ShadeMode mode, uint8_t p0 = 0, uint8_t p1 = 0,
               uint32_t color2 = 0);
     bool visible(const Vec2 p[4]) const;
-    void texRect(const Affine2& m, const TexRect& r, uint32_t color, ShadeMode mode, uint8_t p0 = 0);
+    // `whole`: the frame when `r` shows all of it, which may then draw as the frame's hull.
+    void texRect(const Affine2& m, const TexRect& r, uint32_t color, ShadeMode mode, uint8_t p0 = 0,
+                 const SpriteFrame* whole = nullptr);
+    bool trims(const Vec2 p[4], const SpriteFrame& f) const;
+    void hullFan(const Affine2& m, const TexRect& r, const SpriteFrame& f, uint32_t color, ShadeMode mode, uint8_t p0);
     BatchState drawState(TextureRef tex, const Item* masked, ShadeMode mode = ShadeMode::Sprite) const;
     // The sampling of a picture of frame `f` whose edges on screen are `across` and `up` (pixels).
     Sampling samplingFor(Vec2 across, Vec2 up, const SpriteFrame& f) const;

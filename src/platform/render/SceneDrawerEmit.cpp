@@ -68,14 +68,40 @@ bool SceneDrawer::visible(const Vec2 p[4]) const {
     return x1 >= lx && x0 <= hx && y1 >= ly && y0 <= hy && (x1 > x0 || y1 > y0);
 }
 
-void SceneDrawer::texRect(const Affine2& m, const TexRect& r, uint32_t color, ShadeMode mode, uint8_t p0) {
+void SceneDrawer::texRect(const Affine2& m, const TexRect& r, uint32_t color, ShadeMode mode, uint8_t p0,
+                          const SpriteFrame* whole) {
     const Vec2 p[4] = {m.apply({r.x0, r.y0}), m.apply({r.x1, r.y0}), m.apply({r.x1, r.y1}), m.apply({r.x0, r.y1})};
     if (!visible(p)) {
         ++m_stats.culled;
         return;
     }
+    if (whole && trims(p, *whole)) {
+        hullFan(m, r, *whole, color, mode, p0);
+        return;
+    }
     const Vec2 uv[4] = {{r.u0, r.v0}, {r.u1, r.v0}, {r.u1, r.v1}, {r.u0, r.v1}};
     quad(p, uv, color, mode, p0);
+}
+
+bool SceneDrawer::trims(const Vec2 p[4], const SpriteFrame& f) const {
+    // A large picture with a hull draws the hull: the pixels it leaves out cost more than the triangles.
+    if (f.hullCount < 3) return false;
+    const Vec2 a = p[1] - p[0], b = p[3] - p[0];
+    return std::abs(a.x * b.y - a.y * b.x) >= m_options.trimFromPixels;
+}
+
+void SceneDrawer::hullFan(const Affine2& m, const TexRect& r, const SpriteFrame& f, uint32_t color, ShadeMode mode,
+                          uint8_t p0) {
+    const uint32_t base = uint32_t(m_list.vertices.size());
+    for (int i = 0; i < f.hullCount; ++i) {
+        const Vec2 h = f.hull[i];
+        vertex(m.apply({lerp(r.x0, r.x1, h.x), lerp(r.y0, r.y1, h.y)}), {lerp(r.u0, r.u1, h.x), lerp(r.v0, r.v1, h.y)},
+               color, mode, p0);
+    }
+    for (uint32_t i = 1; i + 1 < f.hullCount; ++i) m_list.indices.insert(m_list.indices.end(), {base, base + i, base + i + 1});
+    m_pass->batches.back().indexCount += 3 * (f.hullCount - 2u);
+    ++m_stats.quads;
+    ++m_stats.trimmed;
 }
 
 BatchState SceneDrawer::drawState(TextureRef tex, const Item* masked, ShadeMode mode) const {
@@ -150,19 +176,8 @@ void SceneDrawer::emitSprite(const Item& it) {
     BatchState st = drawState({TextureKind::Page, f->page}, &it, mode);
     st.sampling = samplingFor(p[1] - p[0], p[3] - p[0], *f);
     setState(st);
-    // A large picture with a hull draws the hull: the pixels it leaves out cost more than the triangles.
-    const float area = std::abs((p[1] - p[0]).x * (p[3] - p[0]).y - (p[1] - p[0]).y * (p[3] - p[0]).x);
-    if (f->hullCount >= 3 && area >= m_options.trimFromPixels) {
-        const uint32_t base = uint32_t(m_list.vertices.size());
-        for (int i = 0; i < f->hullCount; ++i) {
-            const Vec2 h = f->hull[i];
-            vertex(m.apply({lerp(x0, x1, h.x), lerp(y0, y1, h.y)}), {lerp(f->u0, f->u1, h.x), lerp(f->vBottom, f->vTop, h.y)},
-                   color, mode);
-        }
-        for (uint32_t i = 1; i + 1 < f->hullCount; ++i) m_list.indices.insert(m_list.indices.end(), {base, base + i, base + i + 1});
-        m_pass->batches.back().indexCount += 3 * (f->hullCount - 2u);
-        ++m_stats.quads;
-        ++m_stats.trimmed;
+    if (trims(p, *f)) {
+        hullFan(m, frameRect(*f, x0, y0, x1, y1), *f, color, mode, 0);
     } else {
         const Vec2 uv[4] = {{f->u0, f->vBottom}, {f->u1, f->vBottom}, {f->u1, f->vTop}, {f->u0, f->vTop}};
         quad(p, uv, color, mode);
@@ -203,7 +218,7 @@ void SceneDrawer::emitImageGeometry(const Item& it, const Image& img, const Spri
     }
     TexRect r = frameRect(f, x0, y0, x1, y1);
     if (img.type != ImageType::Filled) {
-        texRect(m, r, color, mode, p0);
+        texRect(m, r, color, mode, p0, &f); // the whole frame: its hull holds all it shows
         return;
     }
     if (img.fillMethod != FillMethod::Radial360) {
