@@ -12,6 +12,7 @@
 
 #include "platform/Random.h"
 #include "scenes/SceneKit.h"
+#include "scenes/rigs/CustomRig.h"
 #include "scenes/rigs/Presets.h"
 #include "shell/Appear.h"
 
@@ -247,6 +248,11 @@ void buildLevel4(Engine& e) {
         rinse->Particles_to_Stop = {L.fx.soapDrops};
         rinse->particlesToMoveWithRaycastPoint = L.fx.waterDrops;
         L.bindRow(*rinse, 6);
+        // Both water guns offer the three jets, the turbo behind a rewarded ad, as in the other wash levels.
+        const rigs::JetPanel jets = rigs::makeJetPanel(e, L.canvas, &gc, true);
+        rigs::equipJets(e, *firstGun, jets);
+        rigs::equipJets(e, *rinse, jets);
+        gc.water_gun_variations_panel = jets.panel;
 
         gc.washTool_initial = firstGun;
         gc.soapTool = soap;
