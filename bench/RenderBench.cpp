@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <functional>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,11 +82,14 @@ OffscreenRenderer* target() {
 class Painter : public Behaviour {
 public:
     GameObject* car = nullptr;
+    GameObject* into = nullptr; // paints under this parent for good (the big parent grows) when set
     int count = 0;
 
 protected:
     void onUpdate() override {
-        if (!m_clones || count % 120 == 0) {
+        if (into) {
+            m_clones = into;
+        } else if (!m_clones || count % 120 == 0) {
             if (m_clones) engine().destroy(m_clones);
             m_clones = engine().createObject("paintClones", car);
         }
@@ -109,7 +113,9 @@ private:
 
 // The car of a wash level: body, mud hidden by water stamps (masks), foam blobs shown inside the body
 // silhouette; three quarters of the stamps are masks, a quarter foam.
-void buildStampScene(Engine& e, int stamps) {
+// With `growing`, the painter adds its stamps to the water stamps' parent, as a tool held on the car
+// does for the whole of a task.
+void buildStampScene(Engine& e, int stamps, bool growing = false) {
     GameObject* canvas = e.createRect("canvas");
     canvas->setSizeDelta({Canvas::kReferenceWidth, Canvas::kReferenceHeight});
     canvas->setLocalScale(1.0f / Canvas::kUnitsPerWorldUnit);
@@ -162,7 +168,9 @@ void buildStampScene(Engine& e, int stamps) {
         }
     }
     if (stamps > 0) {
-        e.createObject("painter", car)->addComponent<Painter>()->car = car;
+        auto* painter = e.createObject("painter", car)->addComponent<Painter>();
+        painter->car = car;
+        if (growing) painter->into = water;
     }
 }
 
@@ -246,7 +254,8 @@ BENCHMARK(BM_DrawListBuild)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benc
 
 // The stamp goals from one run: the draw-list build at 20,000 stamps and the whole frame (engine step,
 // draw-list build, GL submission, wait for the rasteriser) at 20,000 stamps over the frame at 1,000,
-// with settled stamp parents baked (as the game runs) and walked every frame (bakes off, as before).
+// with settled stamp parents baked (as the game runs) and walked every frame (bakes off, as before); and
+// the build while the painter adds a stamp a frame to the big parent itself.
 // Each configuration keeps its own scene; the builds are interleaved frame by frame, the whole frames
 // taken in rounds (a shared machine's load then falls on all alike); medians in ms.
 double median(std::vector<double> v) {
@@ -266,16 +275,18 @@ void BM_StampGoals(benchmark::State& state) {
     struct Config {
         int stamps;
         bool bake;
+        bool growing = false;
         std::unique_ptr<Harness> h;
         std::unique_ptr<SceneDrawer> drawer;
         std::vector<double> build, frame;
     };
     std::vector<Config> configs;
-    for (int stamps : {1000, 20000})
+    for (int stamps : {1000, 20000, -20000})
         for (bool bake : {true, false}) {
-            Config c{stamps, bake, std::make_unique<Harness>(Harness::Options{1.0f / 60.0f, {float(kW), float(kH)}}),
+            Config c{std::abs(stamps), bake, stamps < 0,
+                     std::make_unique<Harness>(Harness::Options{1.0f / 60.0f, {float(kW), float(kH)}}),
                      std::make_unique<SceneDrawer>(sheet, nullptr), {}, {}};
-            buildStampScene(c.h->engine(), stamps);
+            buildStampScene(c.h->engine(), c.stamps, c.growing);
             c.drawer->options().bakeSubtrees = bake;
             configs.push_back(std::move(c));
         }
@@ -301,6 +312,7 @@ void BM_StampGoals(benchmark::State& state) {
         if (!r) continue;
         for (int round = 0; round < 4; ++round)
             for (Config& c : configs) {
+                if (c.growing) continue;
                 r->renderer().options().cacheStamps = true;
                 r->renderer().drawer().options().bakeSubtrees = c.bake;
                 r->renderer().drawer().dropCaches();
@@ -319,9 +331,9 @@ void BM_StampGoals(benchmark::State& state) {
             }
         r->renderer().drawer().options().bakeSubtrees = true;
     }
-    const auto at = [&](int stamps, bool bake) -> Config& {
+    const auto at = [&](int stamps, bool bake, bool growing = false) -> Config& {
         for (Config& c : configs)
-            if (c.stamps == stamps && c.bake == bake) return c;
+            if (c.stamps == stamps && c.bake == bake && c.growing == growing) return c;
         return configs.front();
     };
     const double build20k = median(at(20000, true).build), build20kWalked = median(at(20000, false).build);
@@ -329,6 +341,9 @@ void BM_StampGoals(benchmark::State& state) {
     state.counters["build20k_walked_ms"] = build20kWalked;    // before
     state.counters["build1k_ms"] = median(at(1000, true).build);
     state.counters["build_walked_over_baked"] = build20k > 0 ? build20kWalked / build20k : 0;
+    // The same while a stamp a frame joins the parent of 15,000 (no goal; the game's own pattern).
+    state.counters["build20k_growing_ms"] = median(at(20000, true, true).build);
+    state.counters["build20k_growing_walked_ms"] = median(at(20000, false, true).build);
     if (r) {
         const double f1 = median(at(1000, true).frame), f20 = median(at(20000, true).frame);
         const double w1 = median(at(1000, false).frame), w20 = median(at(20000, false).frame);

@@ -579,6 +579,41 @@ TEST_F(DrawListTest, BakedStampParentsBuildTheListTheWalkBuilds) {
     c->addComponent<CanvasGroup>()->alpha = 0.5f;
     frames(6, "the canvas faded");
     EXPECT_EQ(m_drawer->stats().bakedSubtrees, 2) << "settled again";
+
+    // A tool held on the car: a stamp a frame, each with a sheen that goes a few frames later, masks
+    // among them, the car moving; the settled first stamps stay in the record, the newest are walked.
+    std::vector<Ref<GameObject>> sheens;
+    size_t grown = 0;
+    for (int f = 0; f < 40; ++f) {
+        GameObject* s = sprite(world, 13, f % 3 ? 5 : 7)->gameObject();
+        s->setLocalPosition({float(f % 9) * 0.15f - 0.6f, float(f % 5) * 0.15f - 0.3f, 0});
+        if (f % 4 == 0) {
+            GameObject* m = engine().createObject("lateMask", world);
+            m->setLocalPosition({float(f % 7) * 0.2f - 0.6f, 0.2f, 0});
+            auto* sm = m->addComponent<SpriteMask>();
+            sm->sprite = "a_disc";
+            sm->size = {0.3f, 0.3f};
+            sm->customRange = true;
+            sm->backOrder = sm->frontOrder = 9;
+        }
+        if (f % 2 == 0) sheens.push_back(sprite(s, 14, 8)->gameObject());
+        if (sheens.size() > 3) {
+            if (GameObject* old = sheens.front().get()) engine().destroy(old);
+            sheens.erase(sheens.begin());
+        }
+        car->setLocalPosition({0.3f + float(f) * 0.01f, -0.2f, 0});
+        frames(1, "a stamp a frame");
+        if (f > 10) {
+            EXPECT_EQ(m_drawer->stats().bakedSubtrees, 2) << "frame " << f;
+        }
+        grown = std::max(grown, m_drawer->stats().bakedObjects);
+    }
+    EXPECT_GT(grown, size_t(40 + 20 + 20 + 20)) << "the record grows with the settled stamps";
+    for (auto& r : sheens)
+        if (r) engine().destroy(r.get());
+    frames(8, "the tool lifted");
+    EXPECT_EQ(m_drawer->stats().bakedSubtrees, 2);
+    EXPECT_LT(m_drawer->stats().objects, 20u) << "every stamp settled";
 }
 
 // --- UI masks: scissor or stencil --------------------------------------------------------------------

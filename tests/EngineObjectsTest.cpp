@@ -287,15 +287,17 @@ cw::Routine phaseRoutine(CallLog* log) {
 }
 
 // What the renderer's settled-stamp records trust: every change below an object that can alter what is
-// drawn moves its subtreeVersion (and its ancestors'), through the engine's own paths; its own pose does
-// not (the record draws through its transform).
+// drawn moves its subtreeVersion (and its ancestors'), through the engine's own paths, and its
+// sealedVersion when it touches a sealed child or the children's order; its own pose does not (the
+// record draws through its transform).
 TEST_F(EngineObjects, EveryChangeBelowAnObjectMovesItsSubtreeVersionButItsOwnPoseDoesNot) {
     struct Case {
         const char* name;
         std::function<void(cw::Engine&, GameObject* root, GameObject* stamp)> change;
+        bool appends = false; // a child joins at the end; the sealed stamp is not touched
     };
     const std::vector<Case> cases = {
-        {"a child created", [](cw::Engine& e, GameObject* root, GameObject*) { e.createObject("new", root); }},
+        {"a child created", [](cw::Engine& e, GameObject* root, GameObject*) { e.createObject("new", root); }, true},
         {"a child destroyed", [](cw::Engine& e, GameObject*, GameObject* s) { e.destroy(s); }},
         {"a component destroyed", [](cw::Engine& e, GameObject*, GameObject* s) { e.destroy(s->getComponent<cw::SpriteRenderer>()); }},
         {"a component added", [](cw::Engine&, GameObject*, GameObject* s) { s->addComponent<cw::SpriteMask>(); }},
@@ -308,7 +310,7 @@ TEST_F(EngineObjects, EveryChangeBelowAnObjectMovesItsSubtreeVersionButItsOwnPos
         {"a child made a rect", [](cw::Engine&, GameObject*, GameObject* s) { s->makeRect(); }},
         {"a child re-ordered", [](cw::Engine&, GameObject*, GameObject* s) { s->setAsFirstSibling(); }},
         {"a child taken out", [](cw::Engine& e, GameObject*, GameObject* s) { s->setParent(e.createObject("elsewhere")); }},
-        {"an object brought in", [](cw::Engine& e, GameObject* root, GameObject*) { e.createObject("from")->setParent(root); }},
+        {"an object brought in", [](cw::Engine& e, GameObject* root, GameObject*) { e.createObject("from")->setParent(root); }, true},
         {"a grandchild created", [](cw::Engine& e, GameObject*, GameObject* s) { e.createObject("sheen", s); }},
         {"a graphic faded by a tween", [](cw::Engine&, GameObject*, GameObject* s) { cw::tween::fade(s->getComponent<cw::SpriteRenderer>(), 0.2f, 0.01f); }},
         {"a graphic recoloured by a tween", [](cw::Engine&, GameObject*, GameObject* s) { cw::tween::color(s->getComponent<cw::SpriteRenderer>(), cw::Color(1, 0, 0, 1), 0.01f); }},
@@ -322,13 +324,17 @@ TEST_F(EngineObjects, EveryChangeBelowAnObjectMovesItsSubtreeVersionButItsOwnPos
         GameObject* root = e.createObject("root", top);
         GameObject* stamp = e.createObject("stamp", root);
         stamp->addComponent<cw::SpriteRenderer>();
+        stamp->seal();
         e.createObject("other", root);
         h.step();
         const uint32_t rootWas = root->subtreeVersion(), topWas = top->subtreeVersion();
+        const uint32_t sealedWas = root->sealedVersion();
         c.change(e, root, stamp);
         h.step();
         EXPECT_NE(root->subtreeVersion(), rootWas) << c.name;
         EXPECT_NE(top->subtreeVersion(), topWas) << c.name << ", above";
+        // Only children joining at the end leave the sealed ones as they were.
+        EXPECT_EQ(root->sealedVersion() != sealedWas, !c.appends) << c.name << ", sealed";
         e.destroy(top);
         h.step();
     }

@@ -55,6 +55,7 @@ int GameObject::siblingIndex() const {
 void GameObject::setSiblingIndex(int index) {
     if (!m_parent) return; // roots keep creation order
     markChanged();
+    ++m_parent->m_sealedVersion; // the sealed children may move
     auto& list = m_parent->m_children;
     list.erase(std::find(list.begin(), list.end(), this));
     index = std::clamp(index, 0, int(list.size()));

@@ -131,13 +131,21 @@ public:
     // Counts changes to what is drawn strictly below this object: a descendant created, destroyed,
     // re-parented, re-ordered, activated or deactivated, moved, turned or scaled, a component added,
     // removed, enabled or disabled, or a graphic recoloured through a tween or the animator. Changes
-    // to this object's own transform are not counted here (they count in its ancestors). The renderer
-    // keeps the draw of a settled subtree while this stays the same.
+    // to this object's own transform are not counted here (they count in its ancestors).
     uint32_t subtreeVersion() const { return m_subtreeVersion; }
+    // Counts the changes on or under the children that are sealed (see seal()) and every re-ordering of
+    // the children, so the sealed ones keep their places while it stays the same (new children come last).
+    uint32_t sealedVersion() const { return m_sealedVersion; }
+    // Marks this object as one whose draw someone keeps (the renderer's settled stamps); for good.
+    void seal() { m_sealed = true; }
     // Tells the ancestors that something drawn on this object changed. The setters call it; code that
     // writes a component's public fields directly on a settled stamp should call it too.
     void markChanged() {
-        for (GameObject* p = m_parent; p; p = p->m_parent) ++p->m_subtreeVersion;
+        const GameObject* below = this;
+        for (GameObject* p = m_parent; p; below = p, p = p->m_parent) {
+            ++p->m_subtreeVersion;
+            if (below->m_sealed) ++p->m_sealedVersion;
+        }
     }
 
     // Survives scene loads (root objects only; a child is detached to the root first).
@@ -169,6 +177,8 @@ private:
     mutable bool m_worldDirty = true;
     uint64_t m_serial = 0; // creation order, shared with components
     uint32_t m_subtreeVersion = 0;
+    uint32_t m_sealedVersion = 0;
+    bool m_sealed = false;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = false;
     bool m_destroyRequested = false;

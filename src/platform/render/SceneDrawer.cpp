@@ -67,7 +67,7 @@ const DrawList& SceneDrawer::build(Engine& engine, int width, int height) {
     m_maskSets.clear();
     m_setMemo.clear();
     m_runs.clear();
-    m_bakeCandidates.clear();
+    m_candidateCount = 0;
     m_seq = 0;
     m_lastGroup = nullptr;
     {

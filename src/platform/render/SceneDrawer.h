@@ -31,14 +31,16 @@
 // sprites). They are lit per pixel by Options::lighting and hide one another by depth (Mesh.h).
 //
 // Stamps: see StampCache.h for the groups whose settled members are drawn once into a texture.
-// Baked subtrees: when every active child of an object is a stamp (a leaf, not a UI rect, with one
-// component, a SpriteRenderer or a SpriteMask) and every one of them is in a cache texture, the drawer
-// keeps what the walk made of them: one item per cached sprite run, and the mask groups. While the
-// object's subtreeVersion() (GameObject.h), the alpha inherited from above and the atlas stay the same,
-// later frames take that record instead of walking the children, so a settled stamp costs nothing per
-// frame; the parent's own transform (the car moving, the playfield zooming) is applied as before, through
-// the cache quad. As a guard against a component field written directly (no change notice), a few baked
-// stamps are compared with their objects every frame (Options::verifyBakedStamps).
+// Baked stamps: under a parent of many children, the first children that are all settled stamps (a
+// leaf, not a UI rect, with one component, a SpriteRenderer or a SpriteMask, in a cache texture; or
+// inactive, or with its one component disabled) go into a record of what the walk made of them: one
+// item per cached sprite run, their members of the mask groups. The drawer seals them (GameObject::seal)
+// and, while the parent's sealedVersion(), the alpha inherited from above and the atlas stay the same,
+// takes the record in their place and walks only the children after them; the record grows as those
+// settle (a tool held on the car adds a stamp a frame at the end). So a settled stamp costs nothing per
+// frame; the parent's own transform (the car moving, the playfield zooming) is applied as before,
+// through the cache quad. As a guard against a component field written directly (no change notice),
+// some recorded stamps are compared with their objects every frame (Options::verifyBakedStamps).
 // Costs per frame: one walk of the active hierarchy (a few tens of nanoseconds per object; nothing
 // allocates once warm) minus the baked subtrees, vertices only for what is visible and not cached.
 //
@@ -88,7 +90,7 @@ public:
         bool bakeSubtrees = true;         // settled stamp subtrees are not walked (needs cacheStamps)
         // Baked stamps compared with their objects per subtree and frame, in turn (-1: all): a parent of up
         // to this many is compared whole every frame, a larger one over a few frames.
-        int verifyBakedStamps = 1024;
+        int verifyBakedStamps = 256;
         Color clearColor = Color::rgb(0x12343f);
         float textOutlineWidth = 0.08f; // em units
         float textBoldWeight = 0.035f;  // em units added to the outline of bold text
@@ -168,7 +170,7 @@ private:
     void classify(const GameObject* o, Parts& p);
     void visit(GameObject* o, const Parts& p, Walk w);
     void walkChildren(GameObject* o, const Walk& w);
-    bool replayBake(GameObject* o, const Walk& w);
+    Bake* replayBake(GameObject* o, const Walk& w);
     void sortSprites(std::vector<Item>& items, size_t begin, size_t end);
     void sortCanvasSprites(const CanvasRec& c);
 
@@ -275,7 +277,9 @@ private:
 
     // Baked subtrees by their root's instance id, and this frame's candidates.
     std::unordered_map<uint64_t, std::unique_ptr<Bake>> m_bakes;
-    std::vector<BakeCandidate> m_bakeCandidates;
+    std::vector<BakeCandidate> m_bakeCandidates; // [0, m_candidateCount) this frame's (kept to reuse memory)
+    size_t m_candidateCount = 0;
+    std::unordered_map<const GameObject*, size_t> m_childIndex; // scratch of makeBakes()
     bool m_warnedStaleBake = false;
 
     // Text layouts by component instance.

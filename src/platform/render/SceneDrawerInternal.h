@@ -59,26 +59,36 @@ struct SceneDrawer::SpriteRun {
     RunKey key{};
     std::vector<Item>* items = nullptr;
     size_t begin = 0, end = 0;
+    size_t baked = 0; // members folded into the first item (a baked subtree's run), 0 for none
     Affine2 parentToScreen;
     StampCache cache;
+    // The item of member `m` (a member past the folded ones).
+    size_t itemOf(size_t m) const { return baked ? begin + 1 + (m - baked) : begin + m; }
 };
 
-// What the walk made of a settled stamp subtree (see SceneDrawer.h), kept while nothing in it changes.
+// What the walk made of the first children of a stamp parent (see SceneDrawer.h), all of them settled
+// stamps, kept while nothing changes on or under them; the children after them are walked as before.
 struct SceneDrawer::Bake {
     const GameObject* root = nullptr;
-    uint32_t version = 0;      // root->subtreeVersion() when the record was made
-    uint32_t sheetVersion = 0; // the atlas's version then
-    size_t childCount = 0;
-    uint32_t subtreeCount = 0; // objects walked below the root (the pre-order numbers they take)
-    float alpha = 1;           // inherited alpha
+    uint32_t sealedVersion = 0; // root->sealedVersion() when the record was made or grew
+    uint32_t sheetVersion = 0;  // the atlas's version then
+    size_t prefix = 0;          // children [0, prefix) are in the record (all sealed)
+    const GameObject* last = nullptr; // the last of them
+    uint32_t subtreeCount = 0;  // objects walked among them (the pre-order numbers they take)
+    float alpha = 1;            // inherited alpha
     bool underCanvas = false;
     struct Run {
         SpriteRun* run = nullptr;
         Item proxy;              // the run's first item
         uint32_t seqOffset = 0;  // its pre-order number after the root's children start
+        size_t members = 0;      // members in the record
     };
-    std::vector<Run> runs;          // in pre-order of their first members
-    std::vector<MaskGroup*> groups; // in the order the walk met them
+    std::vector<Run> runs; // in pre-order of their first members
+    struct Group {
+        MaskGroup* group = nullptr;
+        size_t members = 0;
+    };
+    std::vector<Group> groups; // in the order the walk met them
     // Every stamp as it was, for the guard against unannounced changes.
     struct Stamp {
         const GameObject* obj = nullptr;
@@ -94,15 +104,25 @@ struct SceneDrawer::Bake {
     uint64_t lastUsedFrame = 0;
 };
 
+// A stamp parent walked this frame (wholly, or after its record): what its walked children made.
 struct SceneDrawer::BakeCandidate {
     GameObject* root = nullptr;
-    uint32_t version = 0;
-    uint32_t seqBase = 0, seqEnd = 0;
+    Bake* bake = nullptr;     // the record it was taken from, if any
+    size_t start = 0;         // the first child walked
+    uint32_t seqBase = 0;     // the pre-order number of its first child
     float alpha = 1;
     bool underCanvas = false;
     std::vector<Item>* items = nullptr;
-    size_t itemBegin = 0, itemEnd = 0;   // the sprite items its children made (before sorting)
-    size_t groupBegin = 0, groupEnd = 0; // the mask groups they started, in m_activeGroups
+    size_t groupBegin = 0, groupEnd = 0; // the mask groups its walked children started, in m_activeGroups
+    struct Child {
+        GameObject* obj = nullptr;
+        bool walked = false; // active: it took a pre-order number
+        bool stamp = false;  // a leaf, not a rect, with one sprite, sprite mask or disabled component
+        bool draws = false;  // with an enabled sprite or sprite mask: a member of a run or group
+        bool mask = false;   // the member is a sprite mask
+        bool cached = false; // that member is in its cache
+    };
+    std::vector<Child> children; // from `start` on
 };
 
 // The signature of a stamp as the walk observes it: a sprite with its inherited alpha, or a mask.

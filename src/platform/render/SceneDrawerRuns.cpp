@@ -56,24 +56,6 @@ void SceneDrawer::findRuns(std::vector<Item>& items) {
             continue;
         }
         const GameObject* parent = a.obj->parent();
-        if (a.bakedRun) {
-            // A baked subtree's run, whole in its one item.
-            SpriteRun& run = *a.bakedRun;
-            run.items = &items;
-            run.begin = i;
-            run.end = i + 1;
-            Affine2 p = parent ? m_camera * Affine2::fromMat4(parent->worldMatrix()) : m_camera;
-            if (a.press >= 0) p = m_presses[size_t(a.press)] * p;
-            run.parentToScreen = p;
-            items[i].run = uint32_t(m_runs.size());
-            m_runs.push_back(&run);
-            run.cache.lastUsedFrame = m_frame;
-            run.cache.keepAll();
-            const StampCache::Update u = run.cache.update(run.parentToScreen, m_options.cache);
-            if (u != StampCache::Update::None) emitCachePass(run.cache, false, u == StampCache::Update::Rebuild);
-            ++i;
-            continue;
-        }
         size_t j = i + 1;
         while (j < n) {
             const Item& b = items[j];
@@ -82,15 +64,20 @@ void SceneDrawer::findRuns(std::vector<Item>& items) {
                 break;
             ++j;
         }
-        if (j - i >= minRun) {
+        SpriteRun* made = a.bakedRun; // a baked subtree's run: its recorded members in the first item
+        if (!made && j - i >= minRun) {
             const RunKey key{parent ? parent->instanceId() : 0, a.obj->instanceId()};
             auto found = m_runCaches.find(key);
             if (found == m_runCaches.end()) {
-                auto made = std::make_unique<SpriteRun>();
-                made->key = key;
-                found = m_runCaches.emplace(key, std::move(made)).first;
+                auto fresh = std::make_unique<SpriteRun>();
+                fresh->key = key;
+                found = m_runCaches.emplace(key, std::move(fresh)).first;
             }
-            SpriteRun& run = *found->second;
+            made = found->second.get();
+            made->baked = 0;
+        }
+        if (made) {
+            SpriteRun& run = *made;
             run.items = &items;
             run.begin = i;
             run.end = j;
@@ -108,11 +95,14 @@ void SceneDrawer::findRuns(std::vector<Item>& items) {
 
 void SceneDrawer::updateRun(SpriteRun& run, std::vector<Item>& items) {
     run.cache.lastUsedFrame = m_frame;
-    run.cache.beginFrame();
-    for (size_t k = run.begin; k < run.end; ++k) {
+    const size_t first = run.baked ? run.begin + 1 : run.begin;
+    if (run.baked) run.cache.keepPrefix(run.baked);
+    else run.cache.beginFrame();
+    for (size_t k = first; k < run.end; ++k) {
         const Item& it = items[k];
         const auto* s = static_cast<const SpriteRenderer*>(it.comp);
-        run.cache.observe(k - run.begin, it.obj->instanceId(), spriteSignature(it.obj, s, frame(s->sprite), it.alpha));
+        run.cache.observe(run.baked + (k - first), it.obj->instanceId(),
+                          spriteSignature(it.obj, s, frame(s->sprite), it.alpha));
     }
     const StampCache::Update u = run.cache.update(run.parentToScreen, m_options.cache);
     if (u != StampCache::Update::None) emitCachePass(run.cache, false, u == StampCache::Update::Rebuild);
@@ -162,88 +152,127 @@ void SceneDrawer::emitRun(SpriteRun& run, std::vector<Item>& items) {
         live = run.cache.cachedCount();
         m_stats.cachedStamps += int(live);
     }
-    for (size_t k = run.begin + live; k < run.end; ++k) emitSprite(items[k]);
+    if (live < run.baked) {
+        // Never so: a cache keeps the members it was told to keep.
+        logError("renderer: a baked run lost its cached stamps");
+        return;
+    }
+    for (size_t k = run.itemOf(live); k < run.end; ++k) emitSprite(items[k]);
 }
 
 // --- baked subtrees ---
 
 void SceneDrawer::makeBakes() {
-    for (const BakeCandidate& c : m_bakeCandidates) {
-        // Every sprite of the children in a run of this parent that is wholly cached...
+    for (size_t ci = 0; ci < m_candidateCount; ++ci) {
+        BakeCandidate& c = m_bakeCandidates[ci];
+        m_childIndex.clear();
+        for (size_t i = 0; i < c.children.size(); ++i)
+            if (c.children[i].draws) m_childIndex[c.children[i].obj] = i;
+        const auto markCached = [&](const GameObject* o) {
+            const auto found = m_childIndex.find(o);
+            if (found != m_childIndex.end()) c.children[found->second].cached = true;
+        };
+        // Which walked stamps are in their caches now: the members of this parent's runs and groups.
         std::vector<SpriteRun*> runs;
-        size_t covered = 0;
-        bool ok = true;
         for (SpriteRun* r : m_runs) {
-            if (r->items != c.items) continue;
-            const Item& first = (*r->items)[r->begin];
-            if (first.obj->parent() != c.root) continue;
-            if (first.bakedRun || r->cache.cachedCount() != r->end - r->begin) {
-                ok = false;
-                break;
-            }
-            covered += r->end - r->begin;
+            if (r->items != c.items || (*r->items)[r->begin].obj->parent() != c.root) continue;
             runs.push_back(r);
+            const size_t first = r->baked ? r->begin + 1 : r->begin;
+            for (size_t k = first; k < r->end && r->baked + (k - first) < r->cache.cachedCount(); ++k)
+                markCached((*r->items)[k].obj);
         }
-        if (!ok || covered != c.itemEnd - c.itemBegin) continue;
-        // ... and every mask in a group that is wholly cached.
-        for (size_t i = c.groupBegin; i < c.groupEnd && ok; ++i) {
-            const MaskGroup& g = *m_activeGroups[i];
-            ok = g.updatedFrame == m_frame && !g.members.empty() && g.cache.cachedCount() == g.members.size();
+        std::vector<Bake::Group> groups; // the recorded ones, then the ones the walked children started
+        if (c.bake) groups = c.bake->groups;
+        for (size_t i = c.groupBegin; i < c.groupEnd; ++i) groups.push_back({m_activeGroups[i], 0});
+        for (const Bake::Group& g : groups) {
+            if (g.group->updatedFrame != m_frame) continue;
+            for (size_t k = g.members; k < g.group->members.size() && k < g.group->cache.cachedCount(); ++k)
+                markCached(g.group->members[k].first);
         }
-        if (!ok || (runs.empty() && c.groupBegin == c.groupEnd)) continue;
+        // The record takes the walked children up to the first that is no stamp or not yet cached.
+        size_t take = 0;
+        while (take < c.children.size()) {
+            const BakeCandidate::Child& ch = c.children[take];
+            if (!ch.stamp || (ch.draws && !ch.cached)) break;
+            ++take;
+        }
+        if (take == 0) continue;
 
-        auto b = std::make_unique<Bake>();
-        b->root = c.root;
-        b->version = c.version;
-        b->sheetVersion = m_sheet.version();
-        b->childCount = c.root->children().size();
-        b->subtreeCount = c.seqEnd - c.seqBase;
-        b->alpha = c.alpha;
-        b->underCanvas = c.underCanvas;
-        b->lastUsedFrame = m_frame;
-        std::sort(runs.begin(), runs.end(),
-                  [](const SpriteRun* x, const SpriteRun* y) { return (*x->items)[x->begin].seq < (*y->items)[y->begin].seq; });
-        for (SpriteRun* r : runs) {
-            Bake::Run br;
-            br.run = r;
-            br.proxy = (*r->items)[r->begin];
-            br.proxy.run = ~0u;
-            br.proxy.maskBit = -1;
-            br.seqOffset = br.proxy.seq - c.seqBase;
-            b->runs.push_back(br);
-            for (size_t k = r->begin; k < r->end; ++k) {
-                const Item& it = (*r->items)[k];
-                const auto* s = static_cast<const SpriteRenderer*>(it.comp);
-                Bake::Stamp st;
-                st.obj = it.obj;
-                st.comp = s;
-                st.sig = spriteSignature(it.obj, s, frame(s->sprite), it.alpha);
-                st.layer = s->sortingLayer;
-                st.order = s->sortingOrder;
-                st.mode = uint8_t(s->maskInteraction);
-                b->stamps.push_back(st);
-            }
+        Bake* b = c.bake;
+        if (!b) {
+            auto made = std::make_unique<Bake>();
+            b = made.get();
+            b->root = c.root;
+            b->alpha = c.alpha;
+            b->underCanvas = c.underCanvas;
+            m_bakes[c.root->instanceId()] = std::move(made);
         }
-        for (size_t i = c.groupBegin; i < c.groupEnd; ++i) {
-            MaskGroup* g = m_activeGroups[i];
-            b->groups.push_back(g);
-            for (const auto& [o, m] : g->members) {
-                Bake::Stamp st;
-                st.obj = o;
-                st.comp = m;
-                st.sig = maskSignature(o, m, frame(m->sprite));
+        const size_t newPrefix = c.start + take;
+        m_childIndex.clear();
+        for (size_t i = 0; i < take; ++i)
+            if (c.children[i].draws) m_childIndex[c.children[i].obj] = i;
+        const auto taken = [&](const GameObject* o) { return m_childIndex.count(o) != 0; };
+        for (SpriteRun* r : runs) {
+            size_t members = r->baked;
+            const size_t first = r->baked ? r->begin + 1 : r->begin;
+            for (size_t k = first; k < r->end && taken((*r->items)[k].obj); ++k) ++members;
+            if (members == 0) continue;
+            auto rec = std::find_if(b->runs.begin(), b->runs.end(), [r](const Bake::Run& x) { return x.run == r; });
+            if (rec == b->runs.end()) {
+                Bake::Run br;
+                br.run = r;
+                br.proxy = (*r->items)[r->begin];
+                br.proxy.run = ~0u;
+                br.proxy.maskBit = -1;
+                br.proxy.bakedRun = nullptr;
+                br.seqOffset = br.proxy.seq - c.seqBase;
+                b->runs.push_back(br);
+                rec = b->runs.end() - 1;
+            }
+            rec->members = members;
+        }
+        std::sort(b->runs.begin(), b->runs.end(),
+                  [](const Bake::Run& x, const Bake::Run& y) { return x.seqOffset < y.seqOffset; });
+        b->groups.clear();
+        for (Bake::Group g : groups) {
+            size_t k = g.members;
+            while (k < g.group->members.size() && taken(g.group->members[k].first)) ++k;
+            g.members = k;
+            if (g.members > 0) b->groups.push_back(g);
+        }
+        for (size_t i = 0; i < take; ++i) {
+            const BakeCandidate::Child& ch = c.children[i];
+            ch.obj->seal();
+            if (ch.walked) ++b->subtreeCount;
+            if (!ch.draws) continue;
+            Bake::Stamp st;
+            st.obj = ch.obj;
+            st.comp = ch.obj->components().front().get();
+            if (ch.mask) {
+                const auto* m = static_cast<const SpriteMask*>(st.comp);
+                st.sig = maskSignature(ch.obj, m, frame(m->sprite));
                 st.layer = m->sortingLayer;
                 st.order = m->backOrder;
                 st.front = m->frontOrder;
                 st.cutoff = m->alphaCutoff;
                 st.mode = m->customRange ? 1 : 0;
                 st.mask = true;
-                b->stamps.push_back(st);
+            } else {
+                const auto* s = static_cast<const SpriteRenderer*>(st.comp);
+                st.sig = spriteSignature(ch.obj, s, frame(s->sprite), c.alpha);
+                st.layer = s->sortingLayer;
+                st.order = s->sortingOrder;
+                st.mode = uint8_t(s->maskInteraction);
             }
+            b->stamps.push_back(st);
         }
-        m_bakes[c.root->instanceId()] = std::move(b);
+        b->prefix = newPrefix;
+        b->last = c.children[take - 1].obj;
+        b->sheetVersion = m_sheet.version();
+        b->sealedVersion = c.root->sealedVersion();
+        b->lastUsedFrame = m_frame;
     }
-    m_bakeCandidates.clear();
+    m_candidateCount = 0;
 }
 
 bool SceneDrawer::verifyBake(Bake& b) {

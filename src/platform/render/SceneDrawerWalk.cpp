@@ -211,24 +211,29 @@ void SceneDrawer::visit(GameObject* o, const Parts& p, Walk w) {
 void SceneDrawer::walkChildren(GameObject* o, const Walk& w) {
     const std::vector<GameObject*>& kids = o->children();
     const size_t n = kids.size();
-    // A parent of many stamps: taken from its record when nothing changed, else perhaps recorded.
+    // A parent of many stamps: its first children taken from their record when nothing changed on them,
+    // the rest walked; what the walk makes of them may go into the record after this frame's caches.
     const bool stampParent = m_options.cacheStamps && m_options.bakeSubtrees &&
                              n >= size_t(std::max(m_options.cache.minMembers, 2));
-    if (stampParent && !m_bakes.empty() && replayBake(o, w)) return;
-    BakeCandidate cand;
-    bool bakeable = stampParent && w.alpha > 0;
-    if (bakeable) {
-        std::vector<Item>& out = w.underCanvas ? m_uiItems : m_world;
-        cand.root = o;
-        cand.version = o->subtreeVersion();
-        cand.seqBase = m_seq;
-        cand.alpha = w.alpha;
-        cand.underCanvas = w.underCanvas;
-        cand.items = &out;
-        cand.itemBegin = out.size();
-        cand.groupBegin = m_activeGroups.size();
+    Bake* bake = stampParent && !m_bakes.empty() ? replayBake(o, w) : nullptr;
+    const size_t start = bake ? bake->prefix : 0;
+    // By index: a stamp parent may sit under another one's child.
+    size_t ci = ~size_t(0);
+    if (stampParent && w.alpha > 0 && start < n) {
+        ci = m_candidateCount++;
+        if (ci == m_bakeCandidates.size()) m_bakeCandidates.emplace_back();
+        BakeCandidate* cand = &m_bakeCandidates[ci];
+        cand->root = o;
+        cand->bake = bake;
+        cand->start = start;
+        cand->seqBase = bake ? m_seq - bake->subtreeCount : m_seq;
+        cand->alpha = w.alpha;
+        cand->underCanvas = w.underCanvas;
+        cand->items = w.underCanvas ? &m_uiItems : &m_world;
+        cand->groupBegin = m_activeGroups.size();
+        cand->children.clear();
     }
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = start; i < n; ++i) {
         // Thousands of stamps under one parent: fetch the objects a few ahead, the walk is bound by
         // memory, not by work.
 #if defined(__GNUC__) || defined(__clang__)
@@ -239,41 +244,56 @@ void SceneDrawer::walkChildren(GameObject* o, const Walk& w) {
         }
 #endif
         GameObject* child = kids[i];
-        if (!child->activeInHierarchy()) continue;
+        if (!child->activeInHierarchy()) {
+            if (ci != ~size_t(0)) m_bakeCandidates[ci].children.push_back({child, false, true, false, false, false});
+            continue;
+        }
         Parts p;
         classify(child, p);
-        // A stamp: a leaf with one sprite or sprite mask (or one disabled component: it draws nothing
-        // until it is enabled, which its change notice tells).
-        if (bakeable && !(child->children().empty() && !child->isRect() && child->components().size() == 1 &&
-                          (p.sprite || p.spriteMask || !child->components().front()->enabled())))
-            bakeable = false;
+        if (ci != ~size_t(0)) {
+            // A stamp: a leaf with one sprite or sprite mask (or one disabled component: it draws nothing
+            // until it is enabled, which its change notice tells).
+            const bool stamp = child->children().empty() && !child->isRect() && child->components().size() == 1 &&
+                               (p.sprite || p.spriteMask || !child->components().front()->enabled());
+            m_bakeCandidates[ci].children.push_back(
+                {child, true, stamp, stamp && (p.sprite || p.spriteMask), stamp && p.spriteMask, false});
+        }
         visit(child, p, w);
     }
-    if (bakeable) {
-        cand.seqEnd = m_seq;
-        cand.itemEnd = cand.items->size();
-        cand.groupEnd = m_activeGroups.size();
-        m_bakeCandidates.push_back(cand);
-    }
+    if (ci != ~size_t(0)) m_bakeCandidates[ci].groupEnd = m_activeGroups.size();
 }
 
-bool SceneDrawer::replayBake(GameObject* o, const Walk& w) {
+SceneDrawer::Bake* SceneDrawer::replayBake(GameObject* o, const Walk& w) {
     const auto found = m_bakes.find(o->instanceId());
-    if (found == m_bakes.end()) return false;
+    if (found == m_bakes.end()) return nullptr;
     Bake& b = *found->second;
-    if (b.root != o || b.version != o->subtreeVersion() || b.sheetVersion != m_sheet.version() ||
-        b.alpha != w.alpha || b.underCanvas != w.underCanvas || b.childCount != o->children().size() ||
-        !verifyBake(b)) {
+    const std::vector<GameObject*>& kids = o->children();
+    if (b.root != o || b.sealedVersion != o->sealedVersion() || b.sheetVersion != m_sheet.version() ||
+        b.alpha != w.alpha || b.underCanvas != w.underCanvas || kids.size() < b.prefix || b.prefix == 0 ||
+        kids[b.prefix - 1] != b.last || !verifyBake(b)) {
         m_bakes.erase(found);
-        return false;
+        return nullptr;
     }
+    for (const Bake::Group& g : b.groups)
+        if (g.group->members.size() < g.members || g.group->cache.cachedCount() < g.members) {
+            m_bakes.erase(found);
+            return nullptr;
+        }
+    for (const Bake::Run& r : b.runs)
+        if (r.run->cache.members().size() < r.members || r.run->cache.cachedCount() < r.members) {
+            m_bakes.erase(found);
+            return nullptr;
+        }
     b.lastUsedFrame = m_frame;
     const uint32_t base = m_seq;
-    for (MaskGroup* g : b.groups) {
-        // Its members stay as they were recorded; a group of this parent starts nowhere else.
+    for (const Bake::Group& bg : b.groups) {
+        // Its recorded members stay; the walked children's masks join after them. A group of this
+        // parent starts nowhere else.
+        MaskGroup* g = bg.group;
         g->frame = m_frame;
         g->parent = o;
-        g->cache.keepAll();
+        g->members.resize(bg.members);
+        g->cache.keepPrefix(bg.members);
         m_activeGroups.push_back(g);
     }
     std::vector<Item>& out = w.underCanvas ? m_uiItems : m_world;
@@ -283,12 +303,13 @@ bool SceneDrawer::replayBake(GameObject* o, const Walk& w) {
         it.alpha = w.alpha;
         it.press = w.press;
         it.bakedRun = r.run;
+        r.run->baked = r.members;
         out.push_back(it);
     }
     m_seq = base + b.subtreeCount;
     ++m_stats.bakedSubtrees;
     m_stats.bakedObjects += b.subtreeCount;
-    return true;
+    return &b;
 }
 
 } // namespace cw

@@ -32,12 +32,13 @@ void stampCorners(const StampSignature& s, Vec2 out[4]) {
 
 void StampCache::beginFrame() {
     m_seen = 0;
-    m_keptAll = false;
+    m_kept = 0;
 }
 
-void StampCache::keepAll() {
-    m_seen = m_members.size();
-    m_keptAll = true;
+void StampCache::keepPrefix(size_t count) {
+    count = std::min(count, m_members.size());
+    m_seen = count;
+    m_kept = count;
 }
 
 void StampCache::observe(size_t i, uint64_t id, const StampSignature& sig) {
@@ -118,12 +119,9 @@ StampCache::Update StampCache::update(const Affine2& parentToScreen, const Stamp
         m_lastMapping = parentToScreen;
         m_mappingStable = 0;
     }
-    size_t settled = 0;
-    if (m_keptAll) {
-        settled = m_members.size(); // every member was settled and cached when the owner started keeping them
-    } else {
-        while (settled < m_members.size() && m_members[settled].stableFrames >= st.settleFrames) ++settled;
-    }
+    // Kept members were settled and cached when the owner started keeping them.
+    size_t settled = std::min(m_kept, m_members.size());
+    while (settled < m_members.size() && m_members[settled].stableFrames >= st.settleFrames) ++settled;
     m_drawFrom = m_cached;
 
     const auto rebuild = [&] {
@@ -132,7 +130,9 @@ StampCache::Update StampCache::update(const Affine2& parentToScreen, const Stamp
         m_cached = settled;
         return Update::Rebuild;
     };
-    if (m_cached == 0) return settled >= size_t(std::max(st.minMembers, 1)) ? rebuild() : Update::None;
+    // A cache with kept members always holds them (their owner has no other way to draw them).
+    if (m_cached == 0)
+        return settled >= size_t(std::max(st.minMembers, 1)) || (m_kept > 0 && settled > 0) ? rebuild() : Update::None;
 
     if (m_mappingStable >= st.settleFrames) {
         const Vec2 region = regionMax() - regionMin();

@@ -68,9 +68,10 @@ public:
     // Feeds this frame's members in order. Call once per frame, then update().
     void beginFrame();
     void observe(size_t index, uint64_t id, const StampSignature& sig);
-    // In place of observe() for every member: the owner knows that none changed (a baked subtree, see
-    // SceneDrawer.h) and that all of them are cached.
-    void keepAll();
+    // In place of observe() for the first `count` members: the owner knows that none of them changed (a
+    // baked subtree, see SceneDrawer.h) and that all of them are cached; observe() the rest after them.
+    // The cache then keeps at least those in its texture.
+    void keepPrefix(size_t count);
     // Decides what changes. `parentToScreen` maps the parent's space to screen pixels.
     Update update(const Affine2& parentToScreen, const StampCacheSettings& settings);
 
@@ -99,7 +100,7 @@ private:
 
     std::vector<Member> m_members;
     size_t m_seen = 0;
-    bool m_keptAll = false;
+    size_t m_kept = 0;
     size_t m_cached = 0;
     size_t m_drawFrom = 0;
     bool m_invalid = false;
