@@ -560,6 +560,7 @@ std::string costsLabel(unsigned costs) {
     if (costs & cwbench::kWideVertex) s += "+wideVertex";
     if (costs & cwbench::kMipmaps) s += "+mipmaps";
     if (costs & cwbench::kBlend) s += "+blend";
+    if (costs & cwbench::kDepthStencil) s += "+depthStencil";
     return s;
 }
 
@@ -577,8 +578,9 @@ void BM_SpriteFillCost(benchmark::State& state) {
     }
     const int n = int(state.range(0));
     using namespace cwbench;
-    const unsigned sets[] = {kFloor, kNearest, kTint, kWideVertex, kMipmaps, kBlend, kTrim,
-                             kNearest | kTint | kBlend, kTint | kWideVertex | kMipmaps | kBlend};
+    const unsigned sets[] = {kFloor, kNearest, kTint, kWideVertex, kMipmaps, kBlend, kTrim, kDepthStencil,
+                             kNearest | kTint | kBlend, kBlend | kDepthStencil,
+                             kTint | kWideVertex | kMipmaps | kBlend | kDepthStencil};
     std::vector<std::unique_ptr<FloorBunnies>> floors;
     for (unsigned c : sets) floors.push_back(std::make_unique<FloorBunnies>(*r, n, c));
     SdlBunnies sdl(n);
@@ -617,9 +619,9 @@ void BM_SpriteFillCost(benchmark::State& state) {
     for (size_t k = 0; k < configs; ++k) {
         const std::string name = k < floors.size() ? costsLabel(sets[k]) : k == floors.size() ? "sdlRenderer" : "ours";
         if (calls[k] < 1e30)
-            std::printf("  %-40s %7.2f  %5.2fx  %6.2f\n", name.c_str(), best[k], best[k] / floorMs, calls[k]);
+            std::printf("  %-50s %7.2f  %5.2fx  %6.2f\n", name.c_str(), best[k], best[k] / floorMs, calls[k]);
         else
-            std::printf("  %-40s %7.2f  %5.2fx\n", name.c_str(), best[k], best[k] / floorMs);
+            std::printf("  %-50s %7.2f  %5.2fx\n", name.c_str(), best[k], best[k] / floorMs);
         state.counters[name] = best[k];
     }
     std::printf("  ours: step %.2f, draw-list build %.2f, GL calls %.2f, rasteriser wait %.2f\n", step, build,

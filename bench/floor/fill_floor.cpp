@@ -129,6 +129,13 @@ FillFloor::FillFloor(int w, int h, const uint8_t* rgba, int size, unsigned costs
     glGenFramebuffers(1, &m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
+    if (costs & kDepthStencil) {
+        glGenRenderbuffers(1, &m_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     glGenVertexArrays(1, &m_vao);
@@ -165,6 +172,7 @@ FillFloor::~FillFloor() {
     glDeleteTextures(1, &m_tex);
     glDeleteFramebuffers(1, &m_fbo);
     glDeleteRenderbuffers(1, &m_color);
+    if (m_depth) glDeleteRenderbuffers(1, &m_depth);
 }
 
 void FillFloor::frame(const std::vector<float>& centres) {

@@ -18,7 +18,8 @@ enum FillCost : unsigned {
     kTint = 4,      // a per-vertex colour, multiplied and premultiplied in the shader
     kWideVertex = 8, // the draw list's 28-byte vertex with every attribute fed to the shader
     kNearest = 16,   // nearest-texel sampling in place of bilinear (exact at 1:1 on whole pixels)
-    kTrim = 32       // an octagon round the bunny's disc (6 triangles) in place of the quad (2)
+    kTrim = 32,      // an octagon round the bunny's disc (6 triangles) in place of the quad (2)
+    kDepthStencil = 64 // a depth and stencil buffer attached (as the game's target has), tests off
 };
 
 class FillFloor {
@@ -40,7 +41,7 @@ public:
 private:
     int m_w, m_h, m_size;
     unsigned m_costs;
-    unsigned m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0, m_tex = 0, m_fbo = 0, m_color = 0;
+    unsigned m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0, m_tex = 0, m_fbo = 0, m_color = 0, m_depth = 0;
     int m_projLoc = -1;
     size_t m_quads = 0; // the index buffer holds this many
     std::vector<uint8_t> m_vertices;
