@@ -163,12 +163,12 @@ TEST_F(AtlasLoadTest, GroupsSayWhichPagesAScenePlaysFromAndWhichItsNextScenesNee
         w.erase(w.begin(), w.begin() + long(before)); // run-time pages are always wanted
         return w;
     };
-    // shared, "own", "both": 2 drawn by the scene, 1 by one that may follow it.
-    EXPECT_EQ(wanted("A"), (std::vector<uint8_t>{2, 2, 1}));
-    EXPECT_EQ(wanted("C"), (std::vector<uint8_t>{2, 0, 2}));
+    // shared, "own", "both": 3 the scene's own groups, 2 shared, 1 drawn by a scene that may follow.
+    EXPECT_EQ(wanted("A"), (std::vector<uint8_t>{2, 3, 1}));
+    EXPECT_EQ(wanted("C"), (std::vector<uint8_t>{2, 0, 3}));
     EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 0, 0}));
     groups.groups[1].scenes = {"*"}; // "own": drawn by every scene, on pages of its own
-    EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 2, 0}));
+    EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 3, 0}));
     EXPECT_EQ(groups.wanted(sheet.pages().size(), "A").front(), 2);
 
     write("bad.json", R"({"pages": ["g_0.png"], "sprites": {}, "groups": {"g": {"scenes": ["A"], "pages": [3]}}})");

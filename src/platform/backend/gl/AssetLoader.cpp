@@ -200,7 +200,7 @@ std::vector<uint8_t> AtlasGroups::wanted(size_t sheetPages, std::string_view sce
     for (const Group& g : groups)
         for (uint32_t p : g.pages)
             if (p < out.size()) out[p] = 0;
-    mark(scene, 2);
+    mark(scene, 3);
     if (auto it = follows.find(scene); it != follows.end())
         for (const std::string& next : it->second)
             mark(next, 1);

@@ -45,9 +45,9 @@ struct AtlasGroups {
     uint32_t firstPage = 0, pageCount = 0; // the atlas's pages in the sheet
 
     bool empty() const { return groups.empty(); }
-    // Per sheet page (`sheetPages` of them): 2 when `scene` itself may draw from it (its groups and the
-    // shared pages), 1 when only a scene that may follow it does, 0 otherwise. Pages outside the atlas
-    // count as 2.
+    // Per sheet page (`sheetPages` of them), the order to load it in: 3 for the pages of the groups that
+    // name `scene` (or every scene), which its first frames draw from; 2 for the shared pages (and
+    // pages outside the atlas); 1 when only a scene that may follow it draws from it; 0 otherwise.
     std::vector<uint8_t> wanted(size_t sheetPages, std::string_view scene) const;
 };
 

@@ -64,7 +64,7 @@ bool Renderer::init(const std::string& assetsDir, std::string* error,
     // now (the rest when first drawn); without threads, each is decoded and uploaded when first drawn.
     if (kAtlasDecodesInBackground && !m_gl->streaming()) {
         for (uint8_t& w : wanted)
-            w = w == 2;
+            w = w >= 2;
         m_gl->uploadAllPages(m_sheet, wanted);
     }
     m_drawer = std::make_unique<SceneDrawer>(m_sheet, m_hasFont ? m_font.get() : nullptr);
