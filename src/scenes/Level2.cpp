@@ -102,79 +102,28 @@ void buildLevel2(Engine& e) {
         GameController& gc = *L.gc;
         const rigs::TyreRig tyres = rigs::makeTyreRig(L.e, L.car, L.look, "car_wheel_mud");
 
-        DragMyTool2D* firstGun =
-            L.dragTool("washTool_initial", "water_gun",
-                       rigs::tools::waterGun(rigs::waterStamp(order::kMud, order::kMud, true)));
+        // The guns are made one by one: the sponge and the brush come between them in the tools group.
+        level::WashGuns guns;
+        guns.firstGun = L.firstWaterGun(order::kMud);
         DragMyTool2D* sponge = L.dragTool("spunchTool", "sponge_tool", rigs::tools::sponge());
         DragMyTool2D* brush = L.dragTool("brushTool", "brush_tool", rigs::tools::tyreBrush());
-        DragMyTool2D* soap = L.dragTool("soapTool", "soap_tool", rigs::tools::soapGun());
-        DragMyTool2D* rinse =
-            L.dragTool("washTool", "water_gun_final",
-                       rigs::tools::waterGun(rigs::waterStamp(order::kDust, order::kFoamCover, false)));
-        const rigs::ColliderGrid firstCells = L.progressGrid(*firstGun);
+        guns.soap = L.soapGun();
+        guns.rinse = L.rinseGun();
+        guns.firstCells = L.progressGrid(*guns.firstGun);
         const rigs::ColliderGrid spongeCells = L.progressGrid(*sponge);
-        const rigs::ColliderGrid soapCells = L.progressGrid(*soap);
-        const rigs::ColliderGrid rinseCells = L.progressGrid(*rinse);
+        guns.soapCells = L.progressGrid(*guns.soap);
+        guns.rinseCells = L.progressGrid(*guns.rinse);
         GameObject* hint = L.dragHint({300, -420}, {-160, -300});
 
-        // First water gun: the mud off the body.
-        firstGun->collidersOBJ = firstCells.cells;
-        firstGun->workingObjects = {L.car.mud};
-        firstGun->objectToActiveTrue = {firstCells.group, hint};
-        firstGun->Objects_to_SetActiveFalse = {firstCells.group, L.fx.mudDrops->gameObject()};
-        firstGun->particlesToMoveWithRaycastPoint = L.fx.mudDrops;
-        L.bindRow(*firstGun, 5);
+        // Mud off first, soap and rinse on the second panel; the turbo jet waits for a rewarded ad.
+        L.wash(guns, hint, {5, 2, 3}, true);
 
         // Sponge: scrubs the dust haze; what it missed fades when the task completes.
-        sponge->collidersOBJ = spongeCells.cells;
+        L.gridWork(*sponge, spongeCells, 0);
         sponge->workingObjects = {L.car.dust};
-        sponge->objectToActiveTrue = {spongeCells.group};
-        sponge->Objects_to_SetActiveFalse = {spongeCells.group};
-        L.bindRow(*sponge, 0);
-
-        // Tyre brush: the cells of both wheels make one bar; the left tyre is done at 0.47, the right at
-        // 0.92. The caked mud fades off both wheels when the right one is done.
-        brush->collidersOBJ = tyres.cells[0].cells;
-        brush->collidersOBJ.insert(brush->collidersOBJ.end(), tyres.cells[1].cells.begin(),
-                                   tyres.cells[1].cells.end());
-        brush->CollidersParentForLeftTyre = tyres.cells[0].group;
-        brush->CollidersParentForRightTyre = tyres.cells[1].group;
-        brush->workingObjects = {tyres.mud[0], tyres.mud[1]};
-        L.bindRow(*brush, 1);
-
-        soap->collidersOBJ = soapCells.cells;
-        soap->workingObjects = L.foam;
-        soap->objectToActiveTrue = {soapCells.group};
-        soap->Objects_to_SetActiveFalse = {soapCells.group};
-        soap->particlesToMoveWithRaycastPoint = L.fx.soapDrops;
-        L.bindRow(*soap, 2);
-
-        // Final water gun: the foam (and any dust left) off the car.
-        rinse->collidersOBJ = rinseCells.cells;
-        rinse->workingObjects = L.foam;
-        rinse->workingObjects.insert(rinse->workingObjects.begin(), Ref<SpriteRenderer>(L.car.dust));
-        rinse->objectToActiveTrue = {rinseCells.group};
-        rinse->Objects_to_SetActiveFalse = {rinseCells.group};
-        rinse->Particles_to_Stop = {L.fx.soapDrops};
-        rinse->particlesToMoveWithRaycastPoint = L.fx.waterDrops;
-        L.bindRow(*rinse, 3);
-
-        // The jet choice on both guns; the turbo jet waits for a rewarded ad.
-        const rigs::JetPanel jets = rigs::makeJetPanel(L.e, L.canvas, &gc, true);
-        rigs::equipJets(L.e, *firstGun, jets);
-        rigs::equipJets(L.e, *rinse, jets);
-        gc.water_gun_variations_panel = jets.panel;
-
-        gc.washTool_initial = firstGun;
         gc.spunchTool = sponge;
-        gc.brushTool = brush;
-        gc.soapTool = soap;
-        gc.washTool = rinse;
-        gc.waterTools = {firstGun, rinse};
-        gc.collidersForCompletion = {rinseCells.group};
-        gc.water_mud_particles = {L.fx.mudDrops->gameObject()};
-        gc.leftTyre_polygonCollider = tyres.collider[0];
-        gc.rightTyre_polygonCollider = tyres.collider[1];
+
+        L.tyreBrush(*brush, tyres, 1);
 
         // The rims choice on the second screen.
         Ref<GameController> g(&gc);

@@ -169,56 +169,39 @@ void buildLevel3(Engine& e) {
         GameObject* hint = L.dragHint({300, -330}, {-120, -250});
 
         // Sponge: its wet stamps wipe the dust, which fades away when the task completes.
-        sponge->collidersOBJ = spongeCells.cells;
+        L.gridWork(*sponge, spongeCells, 0);
         sponge->workingObjects = {L.car.dust};
-        sponge->objectToActiveTrue = {spongeCells.group, hint};
-        sponge->Objects_to_SetActiveFalse = {spongeCells.group};
-        L.bindRow(*sponge, 0);
+        sponge->objectToActiveTrue.emplace_back(hint);
 
         // Heat gun: warms the dent until it pops out; its stamps are a passing warm glow.
-        heatGun->collidersOBJ = heatCells.cells;
-        heatGun->objectToActiveTrue = {heatCells.group, dent.centre, patch};
-        heatGun->Objects_to_SetActiveFalse = {heatCells.group, dent.centre, patch};
+        L.gridWork(*heatGun, heatCells, 1, {dent.centre, patch});
         heatGun->dentAnim = dent.anim;
         heatGun->hole_bone_1 = dent.bones[0];
         heatGun->hole_bone_2 = dent.bones[1];
         heatGun->hole_bone_3 = dent.bones[2];
         heatGun->hole_bone_4 = dent.bones[3];
-        L.bindRow(*heatGun, 1);
 
         // Body filler: putty blobs over the spot, then the smooth filler patch fades in under them.
-        fillerTool->collidersOBJ = fillerCells.cells;
-        fillerTool->objectToActiveTrue = {fillerCells.group, patch};
-        fillerTool->Objects_to_SetActiveFalse = {fillerCells.group, patch};
+        L.gridWork(*fillerTool, fillerCells, 2, {patch});
         fillerTool->spritesToShowOnCompletion = {filler};
-        L.bindRow(*fillerTool, 2);
 
         // Sanding: its stamps reveal the primer-smooth patch over the filler; on completion the whole
         // patch shows.
-        sander->collidersOBJ = sandCells.cells;
-        sander->objectToActiveTrue = {sandCells.group, patch};
-        sander->Objects_to_SetActiveFalse = {sandCells.group, patch};
+        L.gridWork(*sander, sandCells, 3, {patch});
         sander->workingObjects = {sanded};
         sander->spritesToHideOnCompletion = {filler};
-        L.bindRow(*sander, 3);
 
         // Paint: fresh colour shows where it sprays, the whole patch on completion, and a dull haze settles
         // over the car for the polisher to wipe.
-        spray->collidersOBJ = paintCells.cells;
-        spray->objectToActiveTrue = {paintCells.group, patch};
-        spray->Objects_to_SetActiveFalse = {paintCells.group, patch};
+        L.gridWork(*spray, paintCells, 4, {patch});
         spray->workingObjects = {paint};
         spray->spritesToShowOnCompletion = {haze};
         spray->spritesToHideOnCompletion = {sanded};
-        L.bindRow(*spray, 4);
 
         // Polisher: its stamps wipe the haze off; on completion the haze goes and the gloss comes up.
-        polisher->collidersOBJ = polishCells.cells;
-        polisher->objectToActiveTrue = {polishCells.group};
-        polisher->Objects_to_SetActiveFalse = {polishCells.group};
+        L.gridWork(*polisher, polishCells, 5);
         polisher->spritesToHideOnCompletion = {haze};
         polisher->spritesToShowOnCompletion = {gloss};
-        L.bindRow(*polisher, 5);
 
         gc.spunchTool = sponge;
         gc.HeatGunTool = heatGun;

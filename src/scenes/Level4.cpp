@@ -214,52 +214,10 @@ void buildLevel4(Engine& e) {
         GameObject* body = L.car.body;
 
         // --- the washes: the first water gun takes the mud, soap and rinse come after the repair ---
-        DragMyTool2D* firstGun =
-            L.dragTool("washTool_initial", "water_gun",
-                       rigs::tools::waterGun(rigs::waterStamp(order::kMud, order::kMud, true)));
-        DragMyTool2D* soap = L.dragTool("soapTool", "soap_tool", rigs::tools::soapGun());
-        DragMyTool2D* rinse =
-            L.dragTool("washTool", "water_gun_final",
-                       rigs::tools::waterGun(rigs::waterStamp(order::kDust, order::kFoamCover, false)));
-        const rigs::ColliderGrid firstCells = L.progressGrid(*firstGun);
-        const rigs::ColliderGrid soapCells = L.progressGrid(*soap);
-        const rigs::ColliderGrid rinseCells = L.progressGrid(*rinse);
+        const level::WashGuns guns = L.washGuns(order::kMud);
         GameObject* hint = L.dragHint({300, -420}, {-160, -300});
-
-        firstGun->collidersOBJ = firstCells.cells;
-        firstGun->workingObjects = {L.car.mud};
-        firstGun->objectToActiveTrue = {firstCells.group, hint};
-        firstGun->Objects_to_SetActiveFalse = {firstCells.group, L.fx.mudDrops->gameObject()};
-        firstGun->particlesToMoveWithRaycastPoint = L.fx.mudDrops;
-        L.bindRow(*firstGun, 8);
-
-        soap->collidersOBJ = soapCells.cells;
-        soap->workingObjects = L.foam;
-        soap->objectToActiveTrue = {soapCells.group};
-        soap->Objects_to_SetActiveFalse = {soapCells.group};
-        soap->particlesToMoveWithRaycastPoint = L.fx.soapDrops;
-        L.bindRow(*soap, 5);
-
-        rinse->collidersOBJ = rinseCells.cells;
-        rinse->workingObjects = L.foam;
-        rinse->workingObjects.insert(rinse->workingObjects.begin(), Ref<SpriteRenderer>(L.car.dust));
-        rinse->objectToActiveTrue = {rinseCells.group};
-        rinse->Objects_to_SetActiveFalse = {rinseCells.group};
-        rinse->Particles_to_Stop = {L.fx.soapDrops};
-        rinse->particlesToMoveWithRaycastPoint = L.fx.waterDrops;
-        L.bindRow(*rinse, 6);
         // Both water guns offer the three jets, the turbo behind a rewarded ad, as in the other wash levels.
-        const rigs::JetPanel jets = rigs::makeJetPanel(e, L.canvas, &gc, true);
-        rigs::equipJets(e, *firstGun, jets);
-        rigs::equipJets(e, *rinse, jets);
-        gc.water_gun_variations_panel = jets.panel;
-
-        gc.washTool_initial = firstGun;
-        gc.soapTool = soap;
-        gc.washTool = rinse;
-        gc.waterTools = {firstGun, rinse};
-        gc.collidersForCompletion = {rinseCells.group};
-        gc.water_mud_particles = {L.fx.mudDrops->gameObject()};
+        L.wash(guns, hint, {8, 5, 6}, true);
         // The exhaust smokes while the car drives off into the garage, then clears: there it waits with its
         // engine off.
         L.fx.smoke->looping = false;

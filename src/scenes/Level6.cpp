@@ -147,17 +147,16 @@ void buildLevel6(Engine& e) {
         L.car.mud->gameObject()->setActive(false);
 
         DragMyTool2D* blower = L.dragTool("blore_Tool", "blower_tool", rigs::tools::blower());
-        DragMyTool2D* firstGun = L.dragTool("washTool_initial", "water_gun",
-                                            rigs::tools::waterGun(rigs::waterStamp(order::kDust, order::kDust, true)));
-        DragMyTool2D* soap = L.dragTool("soapTool", "soap_tool", rigs::tools::soapGun());
-        DragMyTool2D* rinse =
-            L.dragTool("washTool", "water_gun_final",
-                       rigs::tools::waterGun(rigs::waterStamp(order::kDust, order::kFoamCover, false)));
+        // The guns one by one: the heat gun and the scraper come before the grids.
+        level::WashGuns guns;
+        guns.firstGun = L.firstWaterGun(order::kDust);
+        guns.soap = L.soapGun();
+        guns.rinse = L.rinseGun();
         DragMyTool2D* heatGun = L.dragTool("HeatGunTool", "heat_gun", rigs::tools::heatGun());
         DragMyTool2D* scraper = L.dragTool("bodyFillerTool", "scrapper_tool", rigs::tools::scraper());
-        const rigs::ColliderGrid firstCells = L.progressGrid(*firstGun);
-        const rigs::ColliderGrid soapCells = L.progressGrid(*soap);
-        const rigs::ColliderGrid rinseCells = L.progressGrid(*rinse);
+        guns.firstCells = L.progressGrid(*guns.firstGun);
+        guns.soapCells = L.progressGrid(*guns.soap);
+        guns.rinseCells = L.progressGrid(*guns.rinse);
         GameObject* hint = L.dragHint({300, -330}, {-120, -120});
 
         // Blower: each leaf it reaches is knocked off the car and counts one step.
@@ -167,29 +166,10 @@ void buildLevel6(Engine& e) {
         L.bindRow(*blower, 0);
         gc.leavesOBJ_parent = leaves.parent;
 
-        // The wash, as in the first level; the first gun takes the dust's worst.
-        firstGun->collidersOBJ = firstCells.cells;
-        firstGun->objectToActiveTrue = {firstCells.group};
-        firstGun->Objects_to_SetActiveFalse = {firstCells.group};
-        L.bindRow(*firstGun, 1);
-        soap->collidersOBJ = soapCells.cells;
-        soap->workingObjects = L.foam;
-        soap->objectToActiveTrue = {soapCells.group};
-        soap->Objects_to_SetActiveFalse = {soapCells.group};
-        soap->particlesToMoveWithRaycastPoint = L.fx.soapDrops;
-        L.bindRow(*soap, 2);
-        rinse->collidersOBJ = rinseCells.cells;
-        rinse->workingObjects = L.foam;
-        rinse->workingObjects.insert(rinse->workingObjects.begin(), Ref<SpriteRenderer>(L.car.dust));
-        rinse->objectToActiveTrue = {rinseCells.group};
-        rinse->Objects_to_SetActiveFalse = {rinseCells.group};
-        rinse->Particles_to_Stop = {L.fx.soapDrops};
-        rinse->particlesToMoveWithRaycastPoint = L.fx.waterDrops;
-        L.bindRow(*rinse, 3);
-        const rigs::JetPanel jets = rigs::makeJetPanel(L.e, L.canvas, &gc, true);
-        rigs::equipJets(L.e, *firstGun, jets);
-        rigs::equipJets(L.e, *rinse, jets);
-        gc.water_gun_variations_panel = jets.panel;
+        // The wash, as in the first level; the first gun takes the dust's worst, so no mud comes off.
+        L.gridWork(*guns.firstGun, guns.firstCells, 1);
+        L.foamAndRinse(guns, 2, 3);
+        L.waterJets({guns.firstGun, guns.rinse}, true);
 
         // Heat gun on the old sticker: the sticker's animation is the bar.
         const OldSticker old = makeOldSticker(e, body);
@@ -204,13 +184,9 @@ void buildLevel6(Engine& e) {
         L.bindRow(*scraper, 5);
 
         gc.blore_Tool = blower;
-        gc.washTool_initial = firstGun;
-        gc.soapTool = soap;
-        gc.washTool = rinse;
-        gc.waterTools = {firstGun, rinse};
+        gc.washTool_initial = guns.firstGun;
         gc.HeatGunTool = heatGun;
         gc.bodyFillerTool = scraper;
-        gc.collidersForCompletion = {rinseCells.group};
         gc.stickerToRemove = old.sticker;
         gc.zoomPositionForStickerRemoval = kStickerZoomPosition;
 

@@ -126,9 +126,7 @@ void buildLevel7(Engine& e) {
         gc.airPump_handleIndi = pump.handleHint;
         gc.airPumpSound = pump.sound;
 
-        DragMyTool2D* firstGun =
-            L.dragTool("washTool_initial", "water_gun",
-                       rigs::tools::waterGun(rigs::waterStamp(order::kMud, order::kMud, true)));
+        DragMyTool2D* firstGun = L.firstWaterGun(order::kMud);
         DragMyTool2D* brush = L.dragTool("brushTool", "brush_tool", rigs::tools::tyreBrush());
         DragMyTool2D* polisher = L.dragTool("polishingTool", "polishing_tool", rigs::tools::polisher());
         DragMyTool2D* sponge = L.dragTool("spunchTool", "sponge_tool", rigs::tools::sponge());
@@ -144,64 +142,33 @@ void buildLevel7(Engine& e) {
         const rigs::ColliderGrid paintCells = L.progressGrid(*spray);
         GameObject* hint = L.dragHint({300, -330}, {-140, -250});
 
-        // First water gun: the mud off the body.
-        firstGun->collidersOBJ = firstCells.cells;
-        firstGun->workingObjects = {L.car.mud};
-        firstGun->objectToActiveTrue = {firstCells.group, hint};
-        firstGun->Objects_to_SetActiveFalse = {firstCells.group, L.fx.mudDrops->gameObject()};
-        firstGun->particlesToMoveWithRaycastPoint = L.fx.mudDrops;
-        L.bindRow(*firstGun, 0);
-
-        // Tyre brush: both wheels on one bar (left done at 0.47, right at 0.92).
-        brush->collidersOBJ = tyres.cells[0].cells;
-        brush->collidersOBJ.insert(brush->collidersOBJ.end(), tyres.cells[1].cells.begin(),
-                                   tyres.cells[1].cells.end());
-        brush->CollidersParentForLeftTyre = tyres.cells[0].group;
-        brush->CollidersParentForRightTyre = tyres.cells[1].group;
-        brush->workingObjects = {tyres.mud[0], tyres.mud[1]};
-        L.bindRow(*brush, 1);
+        L.mudWash(*firstGun, firstCells, hint, 0);
+        L.tyreBrush(*brush, tyres, 1);
 
         // Polisher: wipes the haze off the old paint; done, the haze goes, the gloss comes up and the
         // compound it worked in is left on the car.
-        polisher->collidersOBJ = polishCells.cells;
-        polisher->objectToActiveTrue = {polishCells.group};
-        polisher->Objects_to_SetActiveFalse = {polishCells.group};
+        L.gridWork(*polisher, polishCells, 3);
         polisher->spritesToHideOnCompletion = {haze};
         polisher->spritesToShowOnCompletion = {gloss, compound};
-        L.bindRow(*polisher, 3);
 
         // Sponge: wipes the compound off; what it missed fades when the task completes.
-        sponge->collidersOBJ = spongeCells.cells;
+        L.gridWork(*sponge, spongeCells, 4);
         sponge->workingObjects = {compound};
-        sponge->objectToActiveTrue = {spongeCells.group};
-        sponge->Objects_to_SetActiveFalse = {spongeCells.group};
-        L.bindRow(*sponge, 4);
 
         // Paint: the colour shows where the spray's stamps lie; done, the whole layer shows.
-        spray->collidersOBJ = paintCells.cells;
+        L.gridWork(*spray, paintCells, 5);
         // A colour change wipes the paint and starts the task again: every cell comes back with the group.
-        spray->objectToActiveTrue = {paintCells.group};
         spray->objectToActiveTrue.insert(spray->objectToActiveTrue.end(), paintCells.cells.begin(),
                                          paintCells.cells.end());
-        spray->Objects_to_SetActiveFalse = {paintCells.group};
-        L.bindRow(*spray, 5);
 
-        gc.washTool_initial = firstGun;
-        gc.brushTool = brush;
         gc.polishingTool = polisher;
         gc.spunchTool = sponge;
         gc.paintingTool = spray;
-        gc.waterTools = {firstGun};
-        gc.water_mud_particles = {L.fx.mudDrops->gameObject()};
-        gc.leftTyre_polygonCollider = tyres.collider[0];
-        gc.rightTyre_polygonCollider = tyres.collider[1];
         gc.color_layer = colour;
         gc.disbaleObjectsBeforeRimsChange = {L.ramp.base};
 
         // The jet choice on the first water gun.
-        const rigs::JetPanel jets = rigs::makeJetPanel(L.e, L.canvas, &gc, false);
-        rigs::equipJets(L.e, *firstGun, jets);
-        gc.water_gun_variations_panel = jets.panel;
+        L.waterJets({firstGun}, false);
 
         // The spray's cup shows the colour in the gun; the mist it sprays is the colour's own.
         // The cups ride on the spray's body, which leans and swells on each press.

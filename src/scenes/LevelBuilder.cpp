@@ -3,6 +3,7 @@
 
 #include "platform/Log.h"
 #include "scenes/SceneKit.h"
+#include "scenes/rigs/CustomRig.h"
 #include "scenes/rigs/Presets.h"
 
 using namespace cw;
@@ -89,6 +90,95 @@ DragMyTool2D* Level::dragTool(const std::string& objectName, const std::string& 
 rigs::ColliderGrid Level::progressGrid(DragMyTool2D& tool) {
     const Vec2 tip = tool.raycastPoint ? tool.raycastPoint->localPosition().xy() : Vec2{};
     return rigs::makeProgressGrid(e, car, "collidersOBJ_" + tool.gameObject()->name(), rigs::tipReachX(tool, tip));
+}
+
+DragMyTool2D* Level::firstWaterGun(int dirtOrder) {
+    return dragTool("washTool_initial", "water_gun",
+                    rigs::tools::waterGun(rigs::waterStamp(dirtOrder, dirtOrder, true)));
+}
+
+DragMyTool2D* Level::soapGun() { return dragTool("soapTool", "soap_tool", rigs::tools::soapGun()); }
+
+DragMyTool2D* Level::rinseGun() {
+    return dragTool("washTool", "water_gun_final",
+                    rigs::tools::waterGun(rigs::waterStamp(rigs::order::kDust, rigs::order::kFoamCover, false)));
+}
+
+WashGuns Level::washGuns(int firstGunDirt) {
+    WashGuns w;
+    w.firstGun = firstWaterGun(firstGunDirt);
+    w.soap = soapGun();
+    w.rinse = rinseGun();
+    w.firstCells = progressGrid(*w.firstGun);
+    w.soapCells = progressGrid(*w.soap);
+    w.rinseCells = progressGrid(*w.rinse);
+    return w;
+}
+
+void Level::gridWork(DragMyTool2D& tool, const rigs::ColliderGrid& cells, int row,
+                     std::initializer_list<GameObject*> withTheGrid) {
+    tool.collidersOBJ = cells.cells;
+    tool.objectToActiveTrue = {cells.group};
+    tool.Objects_to_SetActiveFalse = {cells.group};
+    for (GameObject* o : withTheGrid) {
+        tool.objectToActiveTrue.emplace_back(o);
+        tool.Objects_to_SetActiveFalse.emplace_back(o);
+    }
+    bindRow(tool, row);
+}
+
+void Level::mudWash(DragMyTool2D& gun, const rigs::ColliderGrid& cells, GameObject* hint, int row) {
+    gridWork(gun, cells, row);
+    gun.workingObjects = {car.mud};
+    gun.objectToActiveTrue.emplace_back(hint);
+    gun.Objects_to_SetActiveFalse.emplace_back(fx.mudDrops->gameObject());
+    gun.particlesToMoveWithRaycastPoint = fx.mudDrops;
+    gc->washTool_initial = &gun;
+    gc->water_mud_particles = {fx.mudDrops->gameObject()};
+}
+
+void Level::foamAndRinse(const WashGuns& w, int soapRow, int rinseRow) {
+    gridWork(*w.soap, w.soapCells, soapRow);
+    w.soap->workingObjects = foam;
+    w.soap->particlesToMoveWithRaycastPoint = fx.soapDrops;
+
+    gridWork(*w.rinse, w.rinseCells, rinseRow);
+    w.rinse->workingObjects = foam;
+    w.rinse->workingObjects.insert(w.rinse->workingObjects.begin(), Ref<SpriteRenderer>(car.dust));
+    w.rinse->Particles_to_Stop = {fx.soapDrops};
+    w.rinse->particlesToMoveWithRaycastPoint = fx.waterDrops;
+
+    gc->soapTool = w.soap;
+    gc->washTool = w.rinse;
+    gc->collidersForCompletion = {w.rinseCells.group};
+}
+
+void Level::waterJets(const std::vector<DragMyTool2D*>& guns, bool lockTurbo) {
+    const rigs::JetPanel jets = rigs::makeJetPanel(e, canvas, gc, lockTurbo);
+    gc->waterTools.clear();
+    for (DragMyTool2D* gun : guns) {
+        rigs::equipJets(e, *gun, jets);
+        gc->waterTools.emplace_back(gun);
+    }
+    gc->water_gun_variations_panel = jets.panel;
+}
+
+void Level::wash(const WashGuns& w, GameObject* hint, WashRows rows, bool lockTurbo) {
+    mudWash(*w.firstGun, w.firstCells, hint, rows.firstGun);
+    foamAndRinse(w, rows.soap, rows.rinse);
+    waterJets({w.firstGun, w.rinse}, lockTurbo);
+}
+
+void Level::tyreBrush(DragMyTool2D& brush, const rigs::TyreRig& tyres, int row) {
+    brush.collidersOBJ = tyres.cells[0].cells;
+    brush.collidersOBJ.insert(brush.collidersOBJ.end(), tyres.cells[1].cells.begin(), tyres.cells[1].cells.end());
+    brush.CollidersParentForLeftTyre = tyres.cells[0].group;
+    brush.CollidersParentForRightTyre = tyres.cells[1].group;
+    brush.workingObjects = {tyres.mud[0], tyres.mud[1]};
+    bindRow(brush, row);
+    gc->brushTool = &brush;
+    gc->leftTyre_polygonCollider = tyres.collider[0];
+    gc->rightTyre_polygonCollider = tyres.collider[1];
 }
 
 GameObject* Level::dragHint(Vec2 from, Vec2 to) {

@@ -13,11 +13,31 @@
 #include "scenes/rigs/Rigs.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
+namespace rigs {
+struct TyreRig;
+}
+
 namespace level {
+
+// The wash guns of a washing level and their progress grids.
+struct WashGuns {
+    DragMyTool2D* firstGun = nullptr; // `washTool_initial`
+    DragMyTool2D* soap = nullptr;     // `soapTool`
+    DragMyTool2D* rinse = nullptr;    // `washTool`, the final water gun
+    rigs::ColliderGrid firstCells, soapCells, rinseCells;
+};
+
+// The task row each wash gun fills.
+struct WashRows {
+    int firstGun = 0;
+    int soap = 1;
+    int rinse = 2;
+};
 
 // The sticker choice of a level (Levels 4 and 6): see Level::stickerChoice.
 struct StickerChoiceDesc {
@@ -109,6 +129,37 @@ struct Level {
     // Runs once every task row exists (both panels), before the director's references are checked: for
     // tools other than drag tools that take their bar, filler and tick from a row.
     void whenPanelsReady(std::function<void(Level&)> fn) { m_panelsReady.push_back(std::move(fn)); }
+    // The wash guns as every washing level has them, each a drag tool of the tools group: the first water
+    // gun, whose water hides the layer at sorting order `dirtOrder` and leaves a wet trail; the soap gun;
+    // the rinse, whose water hides the dust and the foam cover.
+    DragMyTool2D* firstWaterGun(int dirtOrder);
+    DragMyTool2D* soapGun();
+    DragMyTool2D* rinseGun();
+    // The three guns, then their grids, in that order (a level that makes other tools between them makes
+    // the guns one by one).
+    WashGuns washGuns(int firstGunDirt);
+    // A tool working over its progress grid: it touches the grid's cells, the grid (and `withTheGrid`)
+    // shows when its task starts and goes when it ends, and the tool fills task row `row`.
+    void gridWork(DragMyTool2D& tool, const rigs::ColliderGrid& cells, int row,
+                  std::initializer_list<cw::GameObject*> withTheGrid = {});
+    // The first water gun on the mud: the mud fades when its task completes, the drag hint shows with its
+    // task, and muddy water drips from the first press until the gun leaves. The director's
+    // `washTool_initial` and `water_mud_particles`.
+    void mudWash(DragMyTool2D& gun, const rigs::ColliderGrid& cells, cw::GameObject* hint, int row);
+    // The soap and the rinse. Soap: foam blobs inside the body; on completion the whole-car foam fades in
+    // under them, and foam drips from the first press. Rinse: foam and dust fade together when it
+    // completes; its first press stops the foam dripping, and water drips take over until the ramp goes
+    // down; its grid is the one the level's completion waits on. The director's `soapTool` and `washTool`.
+    void foamAndRinse(const WashGuns& w, int soapRow, int rinseRow);
+    // The jet choice on the water guns, the turbo jet behind a rewarded ad when `lockTurbo`; the guns are
+    // the director's `waterTools`.
+    void waterJets(const std::vector<DragMyTool2D*>& guns, bool lockTurbo);
+    // The whole wash of the three guns: mud off (with the drag hint), soap, rinse, jets on both water guns.
+    void wash(const WashGuns& w, cw::GameObject* hint, WashRows rows, bool lockTurbo);
+    // The tyre brush: the cells of both wheels make one bar (the left tyre is done at 0.47, the right at
+    // 0.92); the caked mud fades off both wheels when the right one is done. The director's `brushTool`
+    // and the wheels' colliders.
+    void tyreBrush(DragMyTool2D& brush, const rigs::TyreRig& tyres, int row);
     // The drag hint: a hand sweeping from `from` to `to` (canvas points), inactive.
     cw::GameObject* dragHint(cw::Vec2 from, cw::Vec2 to);
     // The sticker choice (Levels 4 and 6): the panel "stickerPanel" with one option per sticker (the
