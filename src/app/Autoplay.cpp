@@ -283,7 +283,7 @@ void AutoplayBot::orderAsCircles(std::vector<Vec2>& points) {
 
 // Picks a rim (see pressAnOption), then presses done once the new rims are on.
 bool AutoplayBot::playRimsChoice(GameController& g) {
-    if (&g != m_rimsDirector) {
+    if (m_rimsDirector.get() != &g) {
         m_rimsDirector = &g;
         m_rimPicked = false;
         m_lockAskFrames = -1;
@@ -517,7 +517,7 @@ bool AutoplayBot::playAutoWash(GameController& g) {
 
 bool AutoplayBot::playLevel7(GameController& g) {
     if (!g.Level_7) return false;
-    if (&g != m_paintDirector) {
+    if (m_paintDirector.get() != &g) {
         m_paintDirector = &g;
         m_paintStep = 0;
     }

@@ -116,10 +116,12 @@ private:
     const cw::GameObject* m_picked = nullptr; // the choice panel whose option was last pressed
     float m_heatSweep = 1;                    // which way the heat gun's nozzle crosses the sticker
     bool m_rimPicked = false; // this level's rim is chosen (reset by a new director)
-    const GameController* m_rimsDirector = nullptr;
+    // The directors are held by handle, not address: the next level's director may take the freed
+    // memory of the last one and must still count as new.
+    cw::Ref<GameController> m_rimsDirector;
     // Level 7's paint choice: 0 nothing pressed, 1 the multi-colour option pressed, 2 a gun picked.
     int m_paintStep = 0;
-    const GameController* m_paintDirector = nullptr;
+    cw::Ref<GameController> m_paintDirector;
     // Frames since a locked option was pressed for its ad (-1: none pending); after kAdWaitFrames with
     // no ad the bot takes a free option instead.
     int m_lockAskFrames = -1;
