@@ -14,18 +14,19 @@ namespace {
 
 struct Check {
     std::vector<std::string>& missing;
+    const GameController& gc;
     void need(const char* name, bool present) {
         if (!present) missing.emplace_back(name);
     }
     // A drag tool that can work: it knows its director, has a tip, and has progress colliders to touch
     // (with none, its task start would set a step of 0 and the task could never complete).
-    void tool(const char* name, const Ref<DragMyTool2D>& t, const GameController* gc) {
+    void tool(const char* name, const Ref<DragMyTool2D>& t) {
         if (!t) {
             missing.emplace_back(name);
             return;
         }
         const std::string n = name;
-        need((n + ".gameController_OBJ").c_str(), t->gameController_OBJ.get() == gc);
+        need((n + ".gameController_OBJ").c_str(), t->gameController_OBJ.get() == &gc);
         need((n + ".raycastPoint").c_str(), bool(t->raycastPoint));
         need((n + ".collidersOBJ").c_str(), !t->collidersOBJ.empty());
         need((n + ".progressionObject").c_str(), bool(t->progressionObject));
@@ -33,13 +34,13 @@ struct Check {
     }
     // An aiming hose or dryer: its director, its handle and its task row; a hose also needs its spray
     // points and colliders (a dryer fills on time).
-    void hose(const char* name, const Ref<LookAtController>& t, const GameController* gc) {
+    void hose(const char* name, const Ref<LookAtController>& t) {
         if (!t) {
             missing.emplace_back(name);
             return;
         }
         const std::string n = name;
-        need((n + ".gameControllerOBJ").c_str(), t->gameControllerOBJ.get() == gc);
+        need((n + ".gameControllerOBJ").c_str(), t->gameControllerOBJ.get() == &gc);
         need((n + ".LookAtTransform").c_str(), bool(t->LookAtTransform));
         need((n + ".progress_filler").c_str(), bool(t->progress_filler));
         need((n + ".progressOBJ").c_str(), bool(t->progressOBJ));
@@ -56,6 +57,41 @@ struct Check {
         need((n + ".raycastPoints").c_str(), t->raycastPoint_1 && t->raycastPoint_2 && t->raycastPoint_3 &&
                                                  t->raycastPoint_4 && t->raycastPoint_5);
         need((n + ".collidersOBJ").c_str(), !t->collidersOBJ.empty());
+    }
+    // The wash guns: the first water gun, the soap and the rinse.
+    void washGuns() {
+        tool("washTool_initial", gc.washTool_initial);
+        tool("soapTool", gc.soapTool);
+        tool("washTool", gc.washTool);
+    }
+    // The tyre brush, with both wheels' cells, and the wheels' colliders it works on.
+    void tyreBrush() {
+        tool("brushTool", gc.brushTool);
+        if (gc.brushTool) {
+            need("brushTool.CollidersParentForLeftTyre", bool(gc.brushTool->CollidersParentForLeftTyre));
+            need("brushTool.CollidersParentForRightTyre", bool(gc.brushTool->CollidersParentForRightTyre));
+        }
+        need("leftTyre_polygonCollider", bool(gc.leftTyre_polygonCollider));
+        need("rightTyre_polygonCollider", bool(gc.rightTyre_polygonCollider));
+    }
+    // The air pump: its pipe to attach and its handle to pump, the gauge's and the tyre's bones.
+    void airPump() {
+        need("AirPumpTool", bool(gc.AirPumpTool));
+        need("airPumpPipe", bool(gc.airPumpPipe));
+        need("pipeAttachBtn", bool(gc.pipeAttachBtn));
+        need("pipeHandleBtn", bool(gc.pipeHandleBtn));
+        need("pump_handle", bool(gc.pump_handle));
+        need("pump_bone_1", bool(gc.pump_bone_1));
+        need("pump_bone_2", bool(gc.pump_bone_2));
+    }
+    // The sticker choice: its panel, one sticker and one highlight per button, the done button.
+    void stickerChoice() {
+        need("stickerPanel", bool(gc.stickerPanel));
+        need("stickerBtns", !gc.stickerBtns.empty());
+        need("stickers (one per sticker button)", gc.stickers.size() == gc.stickerBtns.size());
+        need("stickers_highliters (one per sticker button)",
+             gc.stickers_highliters.size() == gc.stickerBtns.size());
+        need("doneBtn_stickerPanel", bool(gc.doneBtn_stickerPanel));
     }
 };
 
@@ -83,7 +119,7 @@ int GameController::highestTaskRow() const {
 
 std::vector<std::string> GameController::missingReferences() const {
     std::vector<std::string> missing;
-    Check c{missing};
+    Check c{missing, *this};
     const int level = levelNumber();
     c.need("Level_<n> flag", level != 0);
 
@@ -123,6 +159,11 @@ std::vector<std::string> GameController::missingReferences() const {
     c.need("taskCompletionSOund", bool(taskCompletionSOund));
     c.need("bucksSound", bool(bucksSound));
     c.need("suspensionEase", bool(suspensionEase));
+    c.need("draggingTutorial", bool(draggingTutorial));
+    // Every level after the first goes on to a second task panel.
+    if (level > 1) c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
+    // The levels that move the car to the repair backdrop.
+    if (Level_2 || Level_4 || Level_7) c.need("carRimsBG", bool(carRimsBG));
 
     // The levels that lift the car on the ramp.
     if (Level_1 || Level_2 || Level_4 || Level_5 || Level_6 || Level_7) {
@@ -133,99 +174,60 @@ std::vector<std::string> GameController::missingReferences() const {
     }
 
     if (Level_2) {
-        c.tool("washTool_initial", washTool_initial, this);
-        c.tool("spunchTool", spunchTool, this);
-        c.tool("brushTool", brushTool, this);
-        c.tool("soapTool", soapTool, this);
-        c.tool("washTool", washTool, this);
-        if (brushTool) {
-            c.need("brushTool.CollidersParentForLeftTyre", bool(brushTool->CollidersParentForLeftTyre));
-            c.need("brushTool.CollidersParentForRightTyre", bool(brushTool->CollidersParentForRightTyre));
-        }
-        c.need("leftTyre_polygonCollider", bool(leftTyre_polygonCollider));
-        c.need("rightTyre_polygonCollider", bool(rightTyre_polygonCollider));
-        c.need("bg_main_object", bool(bg_main_object));
-        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
-        c.need("carRimsBG", bool(carRimsBG));
-        c.need("screenFadeImage", bool(screenFadeImage));
-        c.need("carObj_parent", bool(carObj_parent));
+        c.washGuns();
+        c.tool("spunchTool", spunchTool);
+        c.tyreBrush();
         c.need("rimsPanel", bool(rimsPanel));
         c.need("rimsBtns", !rimsBtns.empty());
         c.need("rimsBtnsSelection (one per rim button)", rimsBtnsSelection.size() == rimsBtns.size());
         c.need("leftTyreImage", bool(leftTyreImage));
         c.need("rightTyreImage", bool(rightTyreImage));
         c.need("rimsDoneBtn", bool(rimsDoneBtn));
-        c.need("draggingTutorial", bool(draggingTutorial));
     }
 
     if (Level_3) {
-        c.tool("spunchTool", spunchTool, this);
-        c.tool("HeatGunTool", HeatGunTool, this);
-        c.tool("bodyFillerTool", bodyFillerTool, this);
-        c.tool("raigmarTool", raigmarTool, this);
-        c.tool("paintingTool", paintingTool, this);
-        c.tool("polishingTool", polishingTool, this);
-        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
-        c.need("draggingTutorial", bool(draggingTutorial));
+        c.tool("spunchTool", spunchTool);
+        c.tool("HeatGunTool", HeatGunTool);
+        c.tool("bodyFillerTool", bodyFillerTool);
+        c.tool("raigmarTool", raigmarTool);
+        c.tool("paintingTool", paintingTool);
+        c.tool("polishingTool", polishingTool);
         c.need("HeatGunTool.dentAnim", HeatGunTool && HeatGunTool->dentAnim);
         c.need("HeatGunTool.hole_bone_1", HeatGunTool && HeatGunTool->hole_bone_1);
     }
 
     if (Level_6) {
-        c.tool("blore_Tool", blore_Tool, this);
-        c.tool("washTool_initial", washTool_initial, this);
-        c.tool("soapTool", soapTool, this);
-        c.tool("washTool", washTool, this);
-        c.tool("HeatGunTool", HeatGunTool, this);
+        c.tool("blore_Tool", blore_Tool);
+        c.washGuns();
+        c.tool("HeatGunTool", HeatGunTool);
         c.need("bodyFillerTool (the scraper)", bool(bodyFillerTool));
         c.need("bodyFillerTool.scrapperAnim", bodyFillerTool && bodyFillerTool->scrapperAnim);
-        c.need("HeatGunTool.stickerAnimator", HeatGunTool && HeatGunTool->stickerAnimator);
         c.need("leavesOBJ_parent", bool(leavesOBJ_parent));
-        c.need("stickerToRemove", bool(stickerToRemove));
-        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
-        c.need("cleaningOptions_3rd", bool(cleaningOptions_3rd));
-        c.need("stickerPanel", bool(stickerPanel));
-        c.need("stickerBtns", !stickerBtns.empty());
-        c.need("stickers (one per sticker button)", stickers.size() == stickerBtns.size());
-        c.need("stickers_highliters (one per sticker button)", stickers_highliters.size() == stickerBtns.size());
-        c.need("doneBtn_stickerPanel", bool(doneBtn_stickerPanel));
         c.need("myLevelProgression[6] (the sticker row)",
                myLevelProgression.size() > 6 && myLevelProgression[6].progressionOBJ);
-        c.need("draggingTutorial", bool(draggingTutorial));
     }
 
     if (Level_1) {
-        c.tool("washTool_initial", washTool_initial, this);
-        c.tool("soapTool", soapTool, this);
-        c.tool("washTool", washTool, this);
+        c.washGuns();
         c.need("waterDropParticles", bool(waterDropParticles));
         c.need("soapDoneParticles", bool(soapDoneParticles));
-        c.need("draggingTutorial", bool(draggingTutorial));
     }
 
     if (Level_4) {
-        c.tool("washTool_initial", washTool_initial, this);
-        c.tool("Hammer_Tool", Hammer_Tool, this);
-        c.tool("HeatGunTool", HeatGunTool, this);
-        c.tool("soapTool", soapTool, this);
-        c.tool("washTool", washTool, this);
+        c.washGuns();
+        c.tool("Hammer_Tool", Hammer_Tool);
+        c.tool("HeatGunTool", HeatGunTool);
         c.need("hydrolicRampSound", bool(hydrolicRampSound));
-        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
-        c.need("cleaningOptions_3rd", bool(cleaningOptions_3rd));
         c.need("myLevelProgression (rows 0 .. 7)", myLevelProgression.size() >= 8);
-        c.need("carRimsBG", bool(carRimsBG));
         c.need("washing_bg", bool(washing_bg));
         c.need("washing_ramp", bool(washing_ramp));
         c.need("rampOBJ", bool(rampOBJ));
-        c.need("draggingTutorial", bool(draggingTutorial));
         if (Hammer_Tool) {
             c.need("Hammer_Tool.indicator_textAnim", bool(Hammer_Tool->indicator_textAnim));
             c.need("Hammer_Tool.toolIndicator", bool(Hammer_Tool->toolIndicator));
             c.need("Hammer_Tool.crackPrefab", bool(Hammer_Tool->crackPrefab));
         }
         c.need("hammerFirstBreakPiece", bool(hammerFirstBreakPiece));
-        if (HeatGunTool) c.need("HeatGunTool.stickerAnimator", bool(HeatGunTool->stickerAnimator));
-        c.need("stickerToRemove", bool(stickerToRemove));
         c.need("rimsPanel", bool(rimsPanel));
         c.need("windScreenBtns", !windScreenBtns.empty());
         c.need("windScreenBtns_highliters (one per windscreen button)",
@@ -238,25 +240,22 @@ std::vector<std::string> GameController::missingReferences() const {
         c.need("sirens (one per siren button)", sirens.size() == sirensBtns.size());
         c.need("sirens_highliters (one per siren button)", sirens_highliters.size() == sirensBtns.size());
         c.need("doneBtn_siren", bool(doneBtn_siren));
-        c.need("stickerPanel", bool(stickerPanel));
-        c.need("stickerBtns", !stickerBtns.empty());
-        c.need("stickers (one per sticker button)", stickers.size() == stickerBtns.size());
-        c.need("stickers_highliters (one per sticker button)", stickers_highliters.size() == stickerBtns.size());
-        c.need("doneBtn_stickerPanel", bool(doneBtn_stickerPanel));
+    }
+
+    // The levels that peel an old sticker off with the heat gun and offer new ones on a third panel.
+    if (Level_4 || Level_6) {
+        c.need("cleaningOptions_3rd", bool(cleaningOptions_3rd));
+        if (HeatGunTool) c.need("HeatGunTool.stickerAnimator", bool(HeatGunTool->stickerAnimator));
+        c.need("stickerToRemove", bool(stickerToRemove));
+        c.stickerChoice();
     }
 
     if (Level_5) {
-        c.need("AirPumpTool", bool(AirPumpTool));
-        c.need("airPumpPipe", bool(airPumpPipe));
-        c.need("pipeAttachBtn", bool(pipeAttachBtn));
-        c.need("pipeHandleBtn", bool(pipeHandleBtn));
-        c.need("pump_handle", bool(pump_handle));
-        c.need("pump_bone_1", bool(pump_bone_1));
-        c.need("pump_bone_2", bool(pump_bone_2));
+        c.airPump();
         c.need("airPumpSound", bool(airPumpSound));
-        c.hose("bottomWaterHozes", bottomWaterHozes, this);
-        c.hose("BottomSoapHozes", BottomSoapHozes, this);
-        c.hose("DryerAirHozes", DryerAirHozes, this);
+        c.hose("bottomWaterHozes", bottomWaterHozes);
+        c.hose("BottomSoapHozes", BottomSoapHozes);
+        c.hose("DryerAirHozes", DryerAirHozes);
         if (!rollersTool) missing.emplace_back("rollersTool");
         else {
             c.need("rollersTool.gameControllerOBJ", rollersTool->gameControllerOBJ.get() == this);
@@ -265,37 +264,21 @@ std::vector<std::string> GameController::missingReferences() const {
             c.need("rollersTool.progress_tick", bool(rollersTool->progress_tick));
             c.need("rollersTool.rollerAnim (\"rollersShakingEffect\")", bool(rollersTool->rollerAnim));
         }
-        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
         c.need("myLevelProgression (six rows)", myLevelProgression.size() >= 6);
         c.need("waterClones_OBJ_afterRollers", bool(waterClones_OBJ_afterRollers));
         c.need("waterPrefab_OBJ_afterRollers", bool(waterPrefab_OBJ_afterRollers));
         c.need("waterDropParticles", bool(waterDropParticles));
-        c.need("draggingTutorial", bool(draggingTutorial));
     }
 
     if (Level_7) {
-        c.tool("washTool_initial", washTool_initial, this);
-        c.tool("brushTool", brushTool, this);
-        c.tool("polishingTool", polishingTool, this);
-        c.tool("spunchTool", spunchTool, this);
-        c.tool("paintingTool", paintingTool, this);
-        if (brushTool) {
-            c.need("brushTool.CollidersParentForLeftTyre", bool(brushTool->CollidersParentForLeftTyre));
-            c.need("brushTool.CollidersParentForRightTyre", bool(brushTool->CollidersParentForRightTyre));
-        }
+        c.tool("washTool_initial", washTool_initial);
+        c.tyreBrush();
+        c.tool("polishingTool", polishingTool);
+        c.tool("spunchTool", spunchTool);
+        c.tool("paintingTool", paintingTool);
         if (paintingTool) c.need("paintingTool.clonesParentObj", bool(paintingTool->clonesParentObj));
-        c.need("leftTyre_polygonCollider", bool(leftTyre_polygonCollider));
-        c.need("rightTyre_polygonCollider", bool(rightTyre_polygonCollider));
-        c.need("AirPumpTool", bool(AirPumpTool));
-        c.need("airPumpPipe", bool(airPumpPipe));
-        c.need("pipeAttachBtn", bool(pipeAttachBtn));
-        c.need("pipeHandleBtn", bool(pipeHandleBtn));
-        c.need("pump_handle", bool(pump_handle));
-        c.need("pump_bone_1", bool(pump_bone_1));
-        c.need("pump_bone_2", bool(pump_bone_2));
+        c.airPump();
         c.need("myLevelProgression (six rows)", myLevelProgression.size() >= 6);
-        c.need("cleaningOptions_2nd", bool(cleaningOptions_2nd));
-        c.need("carRimsBG", bool(carRimsBG));
         c.need("color_layer", bool(color_layer));
         c.need("colorsPanelSelection", bool(colorsPanelSelection));
         c.need("multiColorsPanelSelection", bool(multiColorsPanelSelection));
@@ -304,7 +287,6 @@ std::vector<std::string> GameController::missingReferences() const {
         c.need("multiColorsGun, colorSprayParticles, multiColorsSelectionOutline, multiColorSprites (one per gun)",
                multiColorsGun.size() == guns && colorSprayParticles.size() == guns &&
                    multiColorsSelectionOutline.size() == guns && multiColorSprites.size() == guns);
-        c.need("draggingTutorial", bool(draggingTutorial));
     }
     return missing;
 }
