@@ -151,44 +151,6 @@ Animator* makeTapHint(Engine& e, GameObject* canvas, GameObject*& handOut) {
     return a;
 }
 
-// The old sticker: under the heat its corner curls up, a warm glow spreads over it and it bulges a
-// little ("stickerPeel", played as the heat gun moves over it; its progress is the task's).
-struct OldSticker {
-    GameObject* sticker = nullptr;
-    Animator* peel = nullptr;
-    GameObject* collider = nullptr; // "stickerCollider", active while the heat gun works
-};
-
-OldSticker makeOldSticker(Engine& e, GameObject* body) {
-    OldSticker s;
-    Image* img = kit::image(e, body, "stickerToRemove", "sticker_l4_old", kStickerSpot, kStickerSize);
-    img->raycastTarget = false;
-    s.sticker = img->gameObject();
-    s.sticker->setSiblingIndex(3); // on the paint and the new window, under the dirt
-    Image* heat = kit::picture(e, s.sticker, "heat", "particle_soft", {0, 0}, {170, 110});
-    heat->color = Color(1, 0.55f, 0.2f, 0);
-    Image* curl = kit::picture(e, s.sticker, "curl", "sticker_l4_curl",
-                               {kStickerSize.x / 2, kStickerSize.y / 2}, {48, 48});
-    curl->gameObject()->setPivot({1, 1});
-    curl->gameObject()->setLocalScale(0.2f);
-    s.peel = s.sticker->addComponent<Animator>();
-    kit::addState(s.peel, "stickerPeel", 3.0f, false,
-                  {kit::track("heat", AnimProperty::Alpha, {{0, 0}, {0.8f, 0.45f}, {3.0f, 0.7f}}),
-                   kit::track("curl", AnimProperty::Scale, {{0, 0.2f}, {1.5f, 0.9f}, {3.0f, 1.7f}}),
-                   kit::track("curl", AnimProperty::EulerZ, {{0, 0}, {3.0f, -8}}),
-                   kit::track("", AnimProperty::Scale, {{0, 1}, {1.2f, 1.03f}, {2.0f, 1.01f}, {3.0f, 1.04f}}),
-                   kit::track("", AnimProperty::EulerZ, {{0, 0}, {3.0f, -3}})});
-    s.peel->entryState = "stickerPeel";
-    s.peel->setEnabled(false);
-
-    s.collider = e.createObject("stickerCollider", body);
-    s.collider->setTag("stickerCollider");
-    s.collider->setLocalPosition(Vec3{kStickerSpot, 0});
-    s.collider->addComponent<BoxCollider2D>()->size = kStickerSize;
-    s.collider->setActive(false);
-    return s;
-}
-
 } // namespace
 
 namespace scenes {
@@ -353,18 +315,23 @@ void buildLevel4(Engine& e) {
         gc.doneBtn_siren = lights.doneButton;
 
         // --- the old sticker, and the new ones to choose from after the second wash ---
-        const OldSticker old = makeOldSticker(e, body);
-        gc.stickerToRemove = old.sticker;
-        gc.zoomPositionForStickerRemoval = kStickerZoomPosition;
+        // Under the heat it also bulges a little and tilts with its corner.
+        level::OldStickerDesc oldDesc;
+        oldDesc.spot = kStickerSpot;
+        oldDesc.size = kStickerSize;
+        oldDesc.peel = {
+            kit::track("heat", AnimProperty::Alpha, {{0, 0}, {0.8f, 0.45f}, {3.0f, 0.7f}}),
+            kit::track("curl", AnimProperty::Scale, {{0, 0.2f}, {1.5f, 0.9f}, {3.0f, 1.7f}}),
+            kit::track("curl", AnimProperty::EulerZ, {{0, 0}, {3.0f, -8}}),
+            kit::track("", AnimProperty::Scale, {{0, 1}, {1.2f, 1.03f}, {2.0f, 1.01f}, {3.0f, 1.04f}}),
+            kit::track("", AnimProperty::EulerZ, {{0, 0}, {3.0f, -3}})};
+        oldDesc.zoom = kStickerZoomPosition;
+        const level::OldSticker old = L.oldSticker(oldDesc);
+        old.sticker->setSiblingIndex(3); // on the paint and the new window, under the dirt
 
         // --- the heat gun: held over the old sticker until it lets go ---
         DragMyTool2D* heatGun = L.dragTool("HeatGunTool", "heat_gun", rigs::tools::heatGun());
-        heatGun->collidersOBJ = {old.collider};
-        heatGun->objectToActiveTrue = {old.collider};
-        heatGun->Objects_to_SetActiveFalse = {old.collider};
-        heatGun->stickerAnimator = old.peel;
-        L.bindRow(*heatGun, 3);
-        gc.HeatGunTool = heatGun;
+        L.heatGunOnSticker(*heatGun, old, 3);
 
         // The new sticker goes where the old one was; the chequered band and the lightning bolt open after
         // a rewarded ad.

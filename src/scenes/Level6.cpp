@@ -76,41 +76,6 @@ Leaves makeLeaves(Engine& e, GameObject* body, GameController& gc) {
     return out;
 }
 
-// The old sticker: under the heat its corner curls up and a warm glow spreads over it ("stickerPeel",
-// played as the heat gun moves over it; its progress is the task's).
-struct OldSticker {
-    GameObject* sticker = nullptr;
-    Animator* peel = nullptr;
-    GameObject* collider = nullptr;
-};
-
-OldSticker makeOldSticker(Engine& e, GameObject* body) {
-    OldSticker s;
-    Image* img = kit::image(e, body, "stickerToRemove", "sticker_l4_old", kStickerSpot, kStickerSize);
-    img->raycastTarget = false;
-    s.sticker = img->gameObject();
-    Image* heat = kit::picture(e, s.sticker, "heat", "particle_soft", {0, 0}, {170, 110});
-    heat->color = Color(1, 0.55f, 0.2f, 0);
-    Image* curl = kit::picture(e, s.sticker, "curl", "sticker_l4_curl", {kStickerSize.x / 2, kStickerSize.y / 2},
-                               {48, 48});
-    curl->gameObject()->setPivot({1, 1});
-    curl->gameObject()->setLocalScale(0.2f);
-    s.peel = s.sticker->addComponent<Animator>();
-    kit::addState(s.peel, "stickerPeel", 3.0f, false,
-                  {kit::track("heat", AnimProperty::Alpha, {{0, 0}, {0.8f, 0.45f}, {3.0f, 0.7f}}),
-                   kit::track("curl", AnimProperty::Scale, {{0, 0.2f}, {1.5f, 0.9f}, {3.0f, 1.7f}}),
-                   kit::track("", AnimProperty::Scale, {{0, 1}, {1.2f, 1.03f}, {3.0f, 1.04f}})});
-    s.peel->entryState = "stickerPeel";
-    s.peel->setEnabled(false);
-
-    s.collider = e.createObject("stickerCollider", body);
-    s.collider->setTag("stickerCollider");
-    s.collider->setLocalPosition(Vec3{kStickerSpot, 0});
-    s.collider->addComponent<BoxCollider2D>()->size = kStickerSize;
-    s.collider->setActive(false);
-    return s;
-}
-
 // The scraper's stroke: the blade rocks along the sticker's edge, a cycle per stroke; the animation plays
 // only while the player holds the scraper down, and its progress is the task's.
 Animator* makeScraperStroke(DragMyTool2D& scraper) {
@@ -172,12 +137,14 @@ void buildLevel6(Engine& e) {
         L.waterJets({guns.firstGun, guns.rinse}, true);
 
         // Heat gun on the old sticker: the sticker's animation is the bar.
-        const OldSticker old = makeOldSticker(e, body);
-        heatGun->stickerAnimator = old.peel;
-        heatGun->collidersOBJ = {old.collider};
-        heatGun->objectToActiveTrue = {old.collider};
-        heatGun->Objects_to_SetActiveFalse = {old.collider};
-        L.bindRow(*heatGun, 4);
+        level::OldStickerDesc oldDesc;
+        oldDesc.spot = kStickerSpot;
+        oldDesc.size = kStickerSize;
+        oldDesc.peel = {kit::track("heat", AnimProperty::Alpha, {{0, 0}, {0.8f, 0.45f}, {3.0f, 0.7f}}),
+                        kit::track("curl", AnimProperty::Scale, {{0, 0.2f}, {1.5f, 0.9f}, {3.0f, 1.7f}}),
+                        kit::track("", AnimProperty::Scale, {{0, 1}, {1.2f, 1.03f}, {3.0f, 1.04f}})};
+        oldDesc.zoom = kStickerZoomPosition;
+        L.heatGunOnSticker(*heatGun, L.oldSticker(oldDesc), 4);
 
         // Scraper: held on the sticker, its stroke peels it; its fixed path is the stroke animation.
         scraper->scrapperAnim = makeScraperStroke(*scraper);
@@ -185,10 +152,7 @@ void buildLevel6(Engine& e) {
 
         gc.blore_Tool = blower;
         gc.washTool_initial = guns.firstGun;
-        gc.HeatGunTool = heatGun;
         gc.bodyFillerTool = scraper;
-        gc.stickerToRemove = old.sticker;
-        gc.zoomPositionForStickerRemoval = kStickerZoomPosition;
 
         // The sticker choice; the flames and the bolt wait for a rewarded ad.
         level::StickerChoiceDesc stickers;

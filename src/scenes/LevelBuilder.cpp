@@ -2,6 +2,7 @@
 #include "scenes/LevelBuilder.h"
 
 #include "platform/Log.h"
+#include "platform/Physics2D.h"
 #include "scenes/SceneKit.h"
 #include "scenes/rigs/CustomRig.h"
 #include "scenes/rigs/Presets.h"
@@ -179,6 +180,43 @@ void Level::tyreBrush(DragMyTool2D& brush, const rigs::TyreRig& tyres, int row) 
     gc->brushTool = &brush;
     gc->leftTyre_polygonCollider = tyres.collider[0];
     gc->rightTyre_polygonCollider = tyres.collider[1];
+}
+
+OldSticker Level::oldSticker(const OldStickerDesc& d) {
+    GameObject* body = car.body;
+    OldSticker s;
+    Image* img = kit::image(e, body, "stickerToRemove", "sticker_l4_old", d.spot, d.size);
+    img->raycastTarget = false;
+    s.sticker = img->gameObject();
+    Image* heat = kit::picture(e, s.sticker, "heat", "particle_soft", {0, 0}, {170, 110});
+    heat->color = Color(1, 0.55f, 0.2f, 0);
+    Image* curl =
+        kit::picture(e, s.sticker, "curl", "sticker_l4_curl", {d.size.x / 2, d.size.y / 2}, {48, 48});
+    curl->gameObject()->setPivot({1, 1});
+    curl->gameObject()->setLocalScale(0.2f);
+    s.peel = s.sticker->addComponent<Animator>();
+    kit::addState(s.peel, "stickerPeel", 3.0f, false, d.peel);
+    s.peel->entryState = "stickerPeel";
+    s.peel->setEnabled(false);
+
+    s.collider = e.createObject("stickerCollider", body);
+    s.collider->setTag("stickerCollider");
+    s.collider->setLocalPosition(Vec3{d.spot, 0});
+    s.collider->addComponent<BoxCollider2D>()->size = d.size;
+    s.collider->setActive(false);
+
+    gc->stickerToRemove = s.sticker;
+    gc->zoomPositionForStickerRemoval = d.zoom;
+    return s;
+}
+
+void Level::heatGunOnSticker(DragMyTool2D& gun, const OldSticker& old, int row) {
+    gun.collidersOBJ = {old.collider};
+    gun.objectToActiveTrue = {old.collider};
+    gun.Objects_to_SetActiveFalse = {old.collider};
+    gun.stickerAnimator = old.peel;
+    bindRow(gun, row);
+    gc->HeatGunTool = &gun;
 }
 
 GameObject* Level::dragHint(Vec2 from, Vec2 to) {

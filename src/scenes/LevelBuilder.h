@@ -9,6 +9,7 @@
 // them and checks the level's required references (GameController::missingReferences), logging an error
 // for each one missing.
 #include "director/GameController.h"
+#include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "scenes/rigs/Rigs.h"
 
@@ -37,6 +38,21 @@ struct WashRows {
     int firstGun = 0;
     int soap = 1;
     int rinse = 2;
+};
+
+// The old sticker the heat gun peels off (Levels 4 and 6): see Level::oldSticker.
+struct OldStickerDesc {
+    cw::Vec2 spot; // body-local canvas units
+    cw::Vec2 size;
+    // "stickerPeel" (3 s): tracks on "heat" (the warm glow), "curl" (the corner) and "" (the sticker).
+    std::vector<cw::AnimTrack> peel;
+    cw::Vec3 zoom; // the director's `zoomPositionForStickerRemoval`
+};
+
+struct OldSticker {
+    cw::GameObject* sticker = nullptr;
+    cw::Animator* peel = nullptr;
+    cw::GameObject* collider = nullptr; // "stickerCollider", active while the heat gun works
 };
 
 // The sticker choice of a level (Levels 4 and 6): see Level::stickerChoice.
@@ -160,6 +176,13 @@ struct Level {
     // 0.92); the caked mud fades off both wheels when the right one is done. The director's `brushTool`
     // and the wheels' colliders.
     void tyreBrush(DragMyTool2D& brush, const rigs::TyreRig& tyres, int row);
+    // The old sticker "stickerToRemove" on the body: under the heat its corner curls up and a warm glow
+    // spreads over it ("stickerPeel", played as the heat gun moves over it; its progress is the task's).
+    // The director's `stickerToRemove` and the zoom onto it.
+    OldSticker oldSticker(const OldStickerDesc& desc);
+    // The heat gun on the old sticker: it touches the sticker's collider while its task runs, and the peel
+    // is its bar. The director's `HeatGunTool`.
+    void heatGunOnSticker(DragMyTool2D& gun, const OldSticker& old, int row);
     // The drag hint: a hand sweeping from `from` to `to` (canvas points), inactive.
     cw::GameObject* dragHint(cw::Vec2 from, cw::Vec2 to);
     // The sticker choice (Levels 4 and 6): the panel "stickerPanel" with one option per sticker (the
