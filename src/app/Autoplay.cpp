@@ -114,8 +114,8 @@ bool AutoplayBot::pickChoice(GameObject* panel, const std::vector<Ref<Button>>& 
     }
     bool gaveUp = false;
     if (waitingForLockedPick(gaveUp)) return true;
-    if (gaveUp && m_picked == panel) m_picked = nullptr;
-    if (m_picked == panel) return true; // the pick is playing its flourish
+    if (gaveUp && m_picked.get() == panel) m_picked = nullptr;
+    if (m_picked.get() == panel) return true; // the pick is playing its flourish
     if (pressAnOption(options)) m_picked = panel;
     return true;
 }

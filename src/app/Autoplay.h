@@ -113,7 +113,8 @@ private:
     int m_lockedChoiceLevel = -1;
     int m_adWaitFrames = 0;
     int m_choiceWaitFrames = 0;
-    const cw::GameObject* m_picked = nullptr; // the choice panel whose option was last pressed
+    // The choice panel whose option was last pressed, by handle as the directors below are.
+    cw::Ref<cw::GameObject> m_picked;
     float m_heatSweep = 1;                    // which way the heat gun's nozzle crosses the sticker
     bool m_rimPicked = false; // this level's rim is chosen (reset by a new director)
     // The directors are held by handle, not address: the next level's director may take the freed
