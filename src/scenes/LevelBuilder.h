@@ -8,6 +8,10 @@
 // image and next button; the intro; the screen fade. Then it gives the director its references to all of
 // them and checks the level's required references (GameController::missingReferences), logging an error
 // for each one missing.
+//
+// The kit also holds what several levels' tool chains share, so a level file keeps only what is its own
+// (rows, the order its tools are made in, looks): the wash guns and the whole wash they do, tools working
+// over a progress grid, the tyre brush, the old sticker with the heat gun on it, and the sticker choice.
 #include "director/GameController.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
