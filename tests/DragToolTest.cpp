@@ -363,6 +363,25 @@ TEST(DragToolContact, NoStampOffTheCarAndRemoveThisToolDataTakesThemAll) {
     EXPECT_TRUE(lv.tool->thisToolData.empty());
 }
 
+// Masking the working objects is a write to their sprites: it must reach a renderer that keeps them among
+// the settled stamps of their parent (the foam base beside the foam stamps), or the parent draws unmasked.
+TEST(DragToolContact, MaskingTheWorkingObjectsTellsTheRendererThatKeepsThem) {
+    Level L;
+    Engine& e = L.h.engine();
+    GameObject* cover = e.createObject("foamCover");
+    GameObject* base = e.createObject("foamBase", cover);
+    auto* sprite = base->addComponent<SpriteRenderer>();
+    base->seal(); // as the renderer seals the children it keeps
+    L.tool->workingObjects = {Ref<SpriteRenderer>(sprite)};
+    for (auto mask : {&DragMyTool2D::enableMaskForWorkingObjects, &DragMyTool2D::enableMaskForWorkingObjects_Fade}) {
+        sprite->maskInteraction = MaskInteraction::None;
+        const uint32_t was = cover->sealedVersion();
+        (L.tool->*mask)();
+        EXPECT_EQ(sprite->maskInteraction, MaskInteraction::VisibleOutside);
+        EXPECT_NE(cover->sealedVersion(), was);
+    }
+}
+
 TEST(DragToolContact, BuffToolWipesPaintAndLeavesAreKnockedOffOnce) {
     Level lv;
     Engine& e = lv.h.engine();

@@ -23,6 +23,7 @@ Graphic* rimGraphic(GameObject* o) {
 void setRimSprite(Graphic* g, const std::string& sprite) {
     if (auto* img = dynamic_cast<Image*>(g)) img->sprite = sprite;
     else if (auto* s = dynamic_cast<SpriteRenderer*>(g)) s->sprite = sprite;
+    g->gameObject()->markChanged();
 }
 
 } // namespace
@@ -81,6 +82,7 @@ void GameController::rimFlourish(GameObject* tyreImage, const std::string& sprit
     tempScale = tyreImage->localScale();
     setRimSprite(g, sprite);
     g->color = Color{1, 1, 1, 0};
+    g->gameObject()->markChanged();
     tyreImage->setLocalScale(Vec3{2, 2, 2});
     tween::fade(g, 1, 0.75f);
     tween::scale(tyreImage, tempScale, 0.5f).onComplete(std::move(then));

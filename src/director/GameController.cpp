@@ -242,7 +242,10 @@ void GameController::onUpdate() {
         paintingTool->removeThisToolData();
         paintingTool->hideProgressionbar();
         paintingTool->SetActiveFalse_ObjsAfterTaskComplete();
-        if (Level_7 && color_layer) color_layer->maskInteraction = cw::MaskInteraction::None;
+        if (Level_7 && color_layer) {
+            color_layer->maskInteraction = cw::MaskInteraction::None;
+            color_layer->gameObject()->markChanged();
+        }
         invoke("stopCarPainting_startPolishingNow", 1);
     } else if (toolLive(washTool_initial) && above(0.9f)) {
         commonCompletion(1);

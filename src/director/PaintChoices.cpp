@@ -93,6 +93,7 @@ void GameController::fade_the_color_sprite(int index) {
         if (!g.color_layer) return;
         if (index >= 0 && size_t(index) < g.multiColorSprites.size())
             g.color_layer->sprite = g.multiColorSprites[size_t(index)];
+        g.color_layer->gameObject()->markChanged();
         tween::fade(g.color_layer.get(), 1, 0.025f);
     });
 }

@@ -197,7 +197,10 @@ void DragAndRotate3DTool::comp_sub_fun() {
         });
     }
     for (auto& s : soapPngs)
-        if (s) s->maskInteraction = MaskInteraction::VisibleOutside;
+        if (s) {
+            s->maskInteraction = MaskInteraction::VisibleOutside;
+            s->gameObject()->markChanged(); // the renderer may keep these among settled stamps
+        }
     if (soapClonesObj) engine().destroy(soapClonesObj.get());
     soapClonesObj = waterClonesObj;
     if (UI_ZevOzad2D_OBJ) toolSound = UI_ZevOzad2D_OBJ->washingSound;

@@ -128,13 +128,17 @@ void DragMyTool2D::Stop_ParticlesAfterTaskComplete() {
 
 void DragMyTool2D::enableMaskForWorkingObjects() {
     for (auto& s : workingObjects)
-        if (s) s->maskInteraction = MaskInteraction::VisibleOutside;
+        if (s) {
+            s->maskInteraction = MaskInteraction::VisibleOutside;
+            s->gameObject()->markChanged(); // the renderer may keep these among settled stamps
+        }
 }
 
 void DragMyTool2D::enableMaskForWorkingObjects_Fade() {
     for (auto& s : workingObjects) {
         if (!s) continue;
         s->maskInteraction = MaskInteraction::VisibleOutside;
+        s->gameObject()->markChanged();
         tween::fade(s.get(), 1, 1);
     }
 }

@@ -177,7 +177,10 @@ void LookAtController::makeStamp(Vec2 at) {
 
 void LookAtController::progressForDry() {
     const float dt = engine().time().deltaTime;
-    if (layerToDry) layerToDry->color = Color(1, 1, 1, moveTowards(layerToDry->color.a, 0, 0.1f * dt));
+    if (layerToDry) {
+        layerToDry->color = Color(1, 1, 1, moveTowards(layerToDry->color.a, 0, 0.1f * dt));
+        layerToDry->gameObject()->markChanged();
+    }
     GameController* gc = gameControllerOBJ.get();
     // The director's bar is this hose's own once the task has started.
     Image* bar = gc && gc->generalProgressFiller ? gc->generalProgressFiller.get() : progress_filler.get();

@@ -72,8 +72,10 @@ void RollersController::StopRollers() {
         if (!rollersAnim[i]) continue;
         rollersAnim[i]->setEnabled(false);
         if (i < rollersAnimParticles.size() && rollersAnimParticles[i]) rollersAnimParticles[i]->stop();
-        if (auto* s = rollersAnim[i]->gameObject()->getComponent<SpriteRenderer>())
+        if (auto* s = rollersAnim[i]->gameObject()->getComponent<SpriteRenderer>()) {
             s->sprite = defaultRollerSprite;
+            s->gameObject()->markChanged();
+        }
     }
 }
 
@@ -121,8 +123,10 @@ void RollersController::onUpdate() {
         lastPosition = now;
         if (draggingSpeed > 0) {
             const float dt = engine().time().deltaTime;
-            if (soapPNG_toFade)
+            if (soapPNG_toFade) {
                 soapPNG_toFade->color = Color(1, 1, 1, moveTowards(soapPNG_toFade->color.a, 0.6f, 0.1f * dt));
+                soapPNG_toFade->gameObject()->markChanged();
+            }
             if (progress_filler) {
                 progress_filler->fillAmount = moveTowards(progress_filler->fillAmount, 1, 0.19f * dt);
                 if (progress_filler->fillAmount > 0.98f) {

@@ -4,7 +4,9 @@
 
 void ToolLook::apply() {
     m_seen = ToolLooks::revision();
-    if (body) body->sprite = ToolLooks::selected(engine().prefs(), tool).sprite;
+    if (!body) return;
+    body->sprite = ToolLooks::selected(engine().prefs(), tool).sprite;
+    body->gameObject()->markChanged();
 }
 
 void ToolLook::onUpdate() {
