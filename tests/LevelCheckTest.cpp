@@ -3,8 +3,11 @@
 // level joins by being registered.
 #include "app/Autoplay.h"
 #include "director/GameController.h"
+#include "platform/Particles.h"
 #include "platform/SceneManager.h"
+#include "platform/Sprite.h"
 #include "platform/backend/headless/Harness.h"
+#include "platform/ui/Ui.h"
 #include "scenes/Scenes.h"
 #include "shell/AnalyticsManager.h"
 #include "shell/SavedState.h"
@@ -15,7 +18,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <set>
 
 #include <string>
 #include <vector>
@@ -59,17 +64,39 @@ double expectedGameSeconds(const GameController& gc) {
     return kIntroAndOutro + kPerTaskRow * double(gc.myLevelProgression.size());
 }
 
+// The sprite names that what is shown now asks for and the art does not have (the renderer would draw
+// nothing for them and log it once).
+void collectMissingSprites(const cw::Engine& e, std::set<std::string>& missing) {
+    const cw::SpriteCatalog& art = e.sprites();
+    auto want = [&](const std::string& name) {
+        if (!name.empty() && !art.find(name)) missing.insert(name);
+    };
+    std::function<void(const cw::GameObject*)> walk = [&](const cw::GameObject* o) {
+        if (!o->activeInHierarchy()) return;
+        if (auto* s = o->getComponent<cw::SpriteRenderer>(); s && s->enabled()) want(s->sprite);
+        if (auto* i = o->getComponent<cw::Image>(); i && i->enabled()) want(i->sprite);
+        if (auto* m = o->getComponent<cw::SpriteMask>(); m && m->enabled()) want(m->sprite);
+        if (auto* p = o->getComponent<cw::ParticleSystem>(); p && p->enabled()) want(p->sprite);
+        for (const cw::GameObject* c : o->children()) walk(c);
+    };
+    for (const cw::GameObject* r : e.roots()) walk(r);
+}
+
 TEST_P(LevelCheck, AutoplayReachesTheNextButtonWithinItsExpectedTime) {
     AutoplayBot bot(h.engine(), 1);
     // The bot gives up by itself after 60 s of game time without progress; this bounds a bot that keeps
     // seeing progress that never ends.
     const double start = h.engine().time().time;
     const double end = start + 600;
-    while (bot.status() == AutoplayBot::Status::Running && h.engine().time().time < end) {
+    ASSERT_FALSE(h.engine().sprites().empty()) << "the harness reads the art's description";
+    std::set<std::string> missingSprites;
+    for (int frame = 0; bot.status() == AutoplayBot::Status::Running && h.engine().time().time < end; ++frame) {
         bot.beforeFrame();
         h.step();
+        if (frame % 6 == 0) collectMissingSprites(h.engine(), missingSprites);
     }
     ASSERT_EQ(bot.status(), AutoplayBot::Status::Done) << bot.message();
+    EXPECT_EQ(missingSprites, std::set<std::string>{}) << "sprites the level shows that the art lacks";
     const double took = h.engine().time().time - start;
     EXPECT_LE(took, expectedGameSeconds(*gc)) << GetParam() << " took " << took << " s of game time for "
                                               << gc->myLevelProgression.size() << " task rows";

@@ -231,9 +231,9 @@ inline const ParticleSystemDef kBlowerDust = {
     .lifetimeMax = 0.7f, .speedMin = 150, .speedMax = 380, .sizeMin = 14, .sizeMax = 36,
     .startColor = Color(0.8f, 0.76f, 0.62f, 0.5f), .drag = 1.5f, .shape = EmitShape::Cone, .coneAngle = 70,
     .direction = 90};
-// Leaves blown off the car: small tumbling leaves (the leaf stamps themselves are objects).
+// Leaves blown off the car: small tumbling maple leaves (the leaf stamps themselves are objects).
 inline const ParticleSystemDef kLeafBits = {
-    .sprite = "leaf_bit", .looping = true, .playOnAwake = true, .rateOverTime = 6, .lifetimeMin = 0.6f,
+    .sprite = "leaf_l6_maple", .looping = true, .playOnAwake = true, .rateOverTime = 6, .lifetimeMin = 0.6f,
     .lifetimeMax = 1, .speedMin = 200, .speedMax = 400, .sizeMin = 20, .sizeMax = 36,
     .angularVelocityMin = -300, .angularVelocityMax = 300, .gravity = {0, -600}, .shape = EmitShape::Cone,
     .coneAngle = 40, .direction = 60};
