@@ -80,9 +80,8 @@ void GameController::rimFlourish(GameObject* tyreImage, const std::string& sprit
         return;
     }
     tempScale = tyreImage->localScale();
-    setRimSprite(g, sprite);
     g->color = Color{1, 1, 1, 0};
-    g->gameObject()->markChanged();
+    setRimSprite(g, sprite); // tells the renderer of both writes
     tyreImage->setLocalScale(Vec3{2, 2, 2});
     tween::fade(g, 1, 0.75f);
     tween::scale(tyreImage, tempScale, 0.5f).onComplete(std::move(then));

@@ -25,7 +25,7 @@
 #define CW_ASSET_THREADS 0
 #endif
 
-// stb_image with internal linkage: this file is its only user.
+// stb_image with internal linkage: each user (this file, the shot checks) compiles its own copy.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG

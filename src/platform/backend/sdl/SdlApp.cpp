@@ -24,7 +24,7 @@
 #include <cstring>
 #include <filesystem>
 
-// stb_image_write with internal linkage: this file is its only user.
+// stb_image_write with internal linkage: each user (this file, the atlas page checks) compiles its own copy.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #if defined(__GNUC__)
