@@ -229,6 +229,32 @@ TEST_F(RemoteFetch, TheAnswerArrivesInALaterFrameOnTheMainThread) {
     EXPECT_EQ(ranOn, main);
 }
 
+TEST_F(RemoteFetch, WithoutLibcurlEveryFetchFailsAndTheLogSaysSoOnce) {
+    h.engine().setHttp(nullptr);
+    http = std::make_unique<CurlHttpClient>(h.engine().dispatcher(), "libcurl-not-here.so.4");
+    h.engine().setHttp(http.get());
+    server.route("/config", {200, R"({"AdsSettings":"{\"AdsOff\":1}"})", 0});
+    h.clearLog();
+    std::vector<HttpResponse> answers;
+    for (int i = 0; i < 2; ++i)
+        http->fetch({server.url("/config")}, [&](HttpResponse r) { answers.push_back(std::move(r)); });
+    for (int i = 0; i < 20000 && answers.size() < 2; ++i) {
+        h.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    for (const HttpResponse& r : answers) {
+        EXPECT_EQ(r.outcome, HttpResponse::Outcome::Failed);
+        EXPECT_NE(r.error.find("libcurl-not-here.so.4"), std::string::npos) << r.error;
+    }
+    EXPECT_TRUE(http->networkReachable());
+    EXPECT_EQ(server.requests(), 0);
+    int said = 0;
+    for (const auto& line : h.logLines())
+        said += line.text.find("libcurl-not-here.so.4 is not available") != std::string::npos;
+    EXPECT_EQ(said, 1);
+}
+
 // --- A/B switch --------------------------------------------------------------------------------
 
 class AbSwitch : public RemoteSettings {

@@ -1,5 +1,7 @@
 #pragma once
 // HTTP fetch on the desktop and headless: libcurl on one worker thread, results posted to the main thread.
+// The worker opens libcurl (at run time) before its first transfer; without it every request fails with
+// one warning in the log.
 //
 // Implements the HttpClient contract: http/https only (also for what libcurl itself would accept), no
 // redirects, connect and total timeouts, the body cap (the transfer stops as soon as the body passes it),
@@ -12,14 +14,17 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace cw {
 
 class CurlHttpClient : public HttpClient {
 public:
-    explicit CurlHttpClient(MainThreadDispatcher& dispatcher);
+    // `library`: the file name libcurl is opened by.
+    explicit CurlHttpClient(MainThreadDispatcher& dispatcher, std::string library = "libcurl.so.4");
     // Stops the worker: a transfer in flight is aborted and its result is never delivered.
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
@@ -33,10 +38,15 @@ private:
         HttpRequest request;
         std::function<void(HttpResponse)> done;
     };
+    struct Curl;
     void run();
     HttpResponse perform(const HttpRequest& request);
 
     MainThreadDispatcher& m_dispatcher;
+    const std::string m_library;
+    std::unique_ptr<Curl> m_curl; // the worker's alone
+    bool m_opened = false;        // the worker's: whether it tried to open the library
+    std::string m_missing;        // why the library could not be opened
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
