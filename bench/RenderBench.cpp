@@ -14,7 +14,9 @@
 //                       the floor with each per-pixel cost a sprite renderer may add, SDL_Renderer and
 //                       ours, interleaved in one run, each as a multiple of the floor.
 //   SpritesAt60fps      how many moving sprites each of ours, SDL_Renderer and the floor draws within a
-//                       60 fps frame, and the goals' ratios (ours / SDL_Renderer, floor / ours).
+//                       60 fps frame, and the goals' ratios (ours / SDL_Renderer, floor / ours); also
+//                       the floor in llvmpipe's rectangle path (BGRA8 target, 16 quads a draw), as ours
+//                       draws there: rectFloor / ours.
 //   WindowFrameRate/W   the RenderTest scene with 3000 stamps and a painter in a real W x 16/9 W window
 //                       (needs a display, e.g. Xvfb :99); frames per second without vsync or frame cap.
 #if defined(CW_HAVE_SDL)
@@ -561,6 +563,7 @@ std::string costsLabel(unsigned costs) {
     if (costs & cwbench::kMipmaps) s += "+mipmaps";
     if (costs & cwbench::kBlend) s += "+blend";
     if (costs & cwbench::kDepthStencil) s += "+depthStencil";
+    if (costs & cwbench::kRects) s += "+rects";
     return s;
 }
 
@@ -580,7 +583,8 @@ void BM_SpriteFillCost(benchmark::State& state) {
     using namespace cwbench;
     const unsigned sets[] = {kFloor, kNearest, kTint, kWideVertex, kMipmaps, kBlend, kTrim, kDepthStencil,
                              kNearest | kTint | kBlend, kBlend | kDepthStencil,
-                             kTint | kWideVertex | kMipmaps | kBlend | kDepthStencil};
+                             kTint | kWideVertex | kMipmaps | kBlend | kDepthStencil,
+                             kRects, kRects | kBlend, kRects | kTint | kBlend, kRects | kNearest | kBlend};
     std::vector<std::unique_ptr<FloorBunnies>> floors;
     for (unsigned c : sets) floors.push_back(std::make_unique<FloorBunnies>(*r, n, c));
     SdlBunnies sdl(n);
@@ -675,7 +679,7 @@ void BM_SpritesAt60fps(benchmark::State& state) {
         state.SkipWithError("no offscreen GL ES 3 context");
         return;
     }
-    std::vector<At60Search> searches(3);
+    std::vector<At60Search> searches(4);
     searches[0].make = [r](int n) {
         auto b = std::make_shared<OurBunnies>(n);
         return std::function<void()>([b, r] { b->frame(*r); });
@@ -688,6 +692,10 @@ void BM_SpritesAt60fps(benchmark::State& state) {
         auto b = std::make_shared<FloorBunnies>(*r, n, cwbench::kFloor);
         return std::function<void()>([b, r] { b->frame(*r); });
     };
+    searches[3].make = [r](int n) {
+        auto b = std::make_shared<FloorBunnies>(*r, n, cwbench::kRects);
+        return std::function<void()>([b, r] { b->frame(*r); });
+    };
     for (auto _ : state) {
         for (bool left = true; left;) {
             left = false;
@@ -698,13 +706,16 @@ void BM_SpritesAt60fps(benchmark::State& state) {
                 }
         }
     }
-    const int ours = searches[0].lo, sdl = searches[1].lo, floor = searches[2].lo;
+    const int ours = searches[0].lo, sdl = searches[1].lo, floor = searches[2].lo, rectFloor = searches[3].lo;
     state.counters["ours"] = ours;
     state.counters["sdlRenderer"] = sdl;
     state.counters["floor"] = floor;
-    // The goals: ours / SDL_Renderer >= 1.5, floor / ours <= 1.2.
+    state.counters["rectFloor"] = rectFloor;
+    // The goals: ours / SDL_Renderer >= 1.5, floor / ours <= 1.2. The floor in the software
+    // rasteriser's rectangle path (kRects) is what the same quads can get at best there.
     state.counters["ours_per_sdl"] = sdl ? double(ours) / sdl : 0;
     state.counters["floor_per_ours"] = ours ? double(floor) / ours : 0;
+    state.counters["rectFloor_per_ours"] = ours ? double(rectFloor) / ours : 0;
 }
 BENCHMARK(BM_SpritesAt60fps)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -122,13 +123,23 @@ FillFloor::FillFloor(int w, int h, const uint8_t* rgba, int size, unsigned costs
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    glGenRenderbuffers(1, &m_color);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glGenFramebuffers(1, &m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
+    if (costs & kRects) {
+        constexpr GLenum kBgra = 0x80E1; // GL_BGRA_EXT (EXT_texture_format_BGRA8888)
+        glGenTextures(1, &m_colorTexture);
+        glBindTexture(GL_TEXTURE_2D, m_colorTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(kBgra), w, h, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colorTexture, 0);
+    }
+    if (!(costs & kRects) || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glGenRenderbuffers(1, &m_color);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
+    }
     if (costs & kDepthStencil) {
         glGenRenderbuffers(1, &m_depth);
         glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
@@ -171,7 +182,8 @@ FillFloor::~FillFloor() {
     glDeleteBuffers(1, &m_ibo);
     glDeleteTextures(1, &m_tex);
     glDeleteFramebuffers(1, &m_fbo);
-    glDeleteRenderbuffers(1, &m_color);
+    if (m_color) glDeleteRenderbuffers(1, &m_color);
+    if (m_colorTexture) glDeleteTextures(1, &m_colorTexture);
     if (m_depth) glDeleteRenderbuffers(1, &m_depth);
 }
 
@@ -223,7 +235,10 @@ void FillFloor::frame(const std::vector<float>& centres) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
-    glDrawElements(GL_TRIANGLES, GLsizei(quads * tris * 3), GL_UNSIGNED_INT, nullptr);
+    const size_t perDraw = m_costs & kRects ? 16 : quads;
+    for (size_t q = 0; q < quads; q += perDraw)
+        glDrawElements(GL_TRIANGLES, GLsizei(std::min(perDraw, quads - q) * tris * 3), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(q * tris * 3 * sizeof(uint32_t)));
     if (m_costs & kBlend) {
         glDisable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ZERO);

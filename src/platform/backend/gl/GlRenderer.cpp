@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace cw {
 
@@ -209,6 +210,8 @@ bool GlRenderer::init(std::string* error) {
     GLint maxTex = 2048;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex); // once, at start-up
     m_maxTexture = maxTex;
+    const char* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    m_rectDraws = device && std::strstr(device, "llvmpipe");
     m_state = State{};
     return true;
 }
@@ -789,7 +792,50 @@ void GlRenderer::apply(const BatchState& s) {
     }
 }
 
-void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* font, unsigned framebuffer) {
+namespace {
+
+// Whether the six indices at `i` are a quad as the drawer writes them: (b, b+1, b+2) and (b, b+2, b+3).
+bool quadAt(const uint32_t* i) {
+    const uint32_t b = i[0];
+    return i[1] == b + 1 && i[2] == b + 2 && i[3] == b && i[4] == b + 2 && i[5] == b + 3;
+}
+
+// How many quads one draw may carry so that the software rasteriser still sees each as a rectangle:
+// it takes the pairs of triangles of a draw as rectangles only while the draw's vertices, after the
+// vertex shader, fit its vertex buffer of 4 KB (16 bytes for the position and each input of the
+// fragment shader).
+uint32_t rectQuadsPerDraw(ShadeMode mode) {
+    return mode == ShadeMode::SdfText ? 8 : 16; // 5 inputs of 16 bytes, or at most 3
+}
+
+} // namespace
+
+void GlRenderer::drawBatch(const DrawList& list, const Batch& b, bool rects) {
+    const auto drawRange = [](uint32_t first, uint32_t count) {
+        glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(size_t(first) * sizeof(uint32_t)));
+    };
+    if (!rects || b.state.mesh || b.indexCount < 12) {
+        drawRange(b.firstIndex, b.indexCount);
+        return;
+    }
+    // Runs of quads go in draws of a few each, the rest (hulls, rotated fans) as they come.
+    const uint32_t* idx = list.indices.data();
+    const uint32_t end = b.firstIndex + b.indexCount, perDraw = rectQuadsPerDraw(b.state.mode);
+    uint32_t i = b.firstIndex;
+    while (i < end) {
+        const uint32_t from = i;
+        if (i + 6 <= end && quadAt(idx + i)) {
+            for (uint32_t q = 0; q < perDraw && i + 6 <= end && quadAt(idx + i); ++q) i += 6;
+        } else {
+            while (i < end && !(i + 6 <= end && quadAt(idx + i))) i += 3;
+        }
+        drawRange(from, i - from);
+    }
+}
+
+void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* font, unsigned framebuffer,
+                      unsigned colorOnlyFramebuffer) {
     if (!m_program) return;
     // Between frames GL holds its initial values for everything we touch; the stencil write mask starts
     // all ones, which our copy models as a mask of 0xff.
@@ -860,8 +906,27 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
             }
             glClear(bits);
         }
-        for (const Batch& b : pass.batches) {
+        // On the software rasteriser, batches that need no depth or stencil draw into the target's
+        // colour alone where there are enough of them in a row (each change of framebuffer ends its
+        // scene): without a depth-stencil buffer it takes screen-aligned quads as rectangles, binned
+        // and filled for far less than two triangles.
+        const bool split = pass.target == Pass::Target::Screen && colorOnlyFramebuffer && m_rectDraws;
+        if (split) {
+            m_runAfter.assign(pass.batches.size() + 1, 0);
+            for (size_t k = pass.batches.size(); k-- > 0;) {
+                const Batch& b = pass.batches[k];
+                m_runAfter[k] = b.state.mesh || b.state.stencil.enabled() ? 0 : b.indexCount + m_runAfter[k + 1];
+            }
+        }
+        for (size_t k = 0; k < pass.batches.size(); ++k) {
+            const Batch& b = pass.batches[k];
             if (!b.indexCount) continue;
+            if (split) {
+                if (!m_runAfter[k])
+                    bindFramebuffer(framebuffer);
+                else if (m_state.fbo != colorOnlyFramebuffer && m_runAfter[k] >= kColorOnlyRun)
+                    bindFramebuffer(colorOnlyFramebuffer);
+            }
             if (b.state.mesh != m_state.meshVao) {
                 glBindVertexArray(b.state.mesh ? m_meshVao : m_vao);
                 m_state.meshVao = b.state.mesh;
@@ -876,8 +941,7 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
             }
             apply(b.state);
             if (b.state.mesh) useMeshProgram(b.state, list.meshLight);
-            glDrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(size_t(b.firstIndex) * sizeof(uint32_t)));
+            drawBatch(list, b, split && m_state.fbo == colorOnlyFramebuffer);
         }
     }
 

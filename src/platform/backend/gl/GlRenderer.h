@@ -41,8 +41,11 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     bool init(std::string* error);
-    // Draws the list; the screen pass goes to `framebuffer` (0: the window's).
-    void draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* font, unsigned framebuffer);
+    // Draws the list; the screen pass goes to `framebuffer` (0: the window's). `colorOnlyFramebuffer`,
+    // when not 0, has the same colour buffer and no depth or stencil: on the software rasteriser the
+    // batches that need neither go there (see draw()).
+    void draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* font, unsigned framebuffer,
+              unsigned colorOnlyFramebuffer = 0);
     // Uploads every page of the sheet that is not up to date (waiting for pages still decoding), so
     // that no frame has to; leaves the texture binding at 0. With `wanted`, only the pages it marks.
     void uploadAllPages(SpriteSheet& sheet, const std::vector<uint8_t>& wanted = {});
@@ -110,6 +113,7 @@ private:
     size_t m_failedStreamers = 0;
     bool m_streamFailed = false; // no thread could make its context current
     void syncCaches(const DrawList& list);
+    void drawBatch(const DrawList& list, const Batch& b, bool rects);
     unsigned textureFor(const TextureRef& ref) const;
     void apply(const BatchState& s);
     bool initMeshProgram(std::string* error);
@@ -126,6 +130,10 @@ private:
     float m_proj[4] = {1, 1, -1, -1};
     unsigned m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0; // m_program: set once init succeeded
     int m_maxTexture = 2048;
+    // Mesa's software rasteriser: quads drawn a few per call into a colour-only target (drawBatch).
+    bool m_rectDraws = false;
+    static constexpr uint32_t kColorOnlyRun = 6 * 32; // indices in a row worth a change of target
+    std::vector<uint32_t> m_runAfter; // per batch of a pass: indices in the run of colour-only batches from it
     std::vector<PageTex> m_pages, m_glyphPages;
     std::unordered_map<uint32_t, Cache> m_caches;
     std::vector<uint8_t> m_pageUsed;

@@ -74,7 +74,7 @@ bool Renderer::init(const std::string& assetsDir, std::string* error,
     return true;
 }
 
-void Renderer::render(Engine& engine, unsigned framebuffer, int width, int height) {
+void Renderer::render(Engine& engine, unsigned framebuffer, int width, int height, unsigned colorOnlyFramebuffer) {
     if (!m_gl || width <= 0 || height <= 0) return;
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<float, std::milli>(d).count(); };
@@ -82,7 +82,7 @@ void Renderer::render(Engine& engine, unsigned framebuffer, int width, int heigh
     if (m_residency && engine.scenes().activeSceneName() != m_scene) applyResidency(engine.scenes().activeSceneName());
     const DrawList& list = m_drawer->build(engine, width, height);
     const auto t1 = Clock::now();
-    m_gl->draw(list, m_sheet, m_hasFont ? m_font.get() : nullptr, framebuffer);
+    m_gl->draw(list, m_sheet, m_hasFont ? m_font.get() : nullptr, framebuffer, colorOnlyFramebuffer);
     m_timing.build = ms(t1 - t0);
     m_timing.submit = ms(Clock::now() - t1);
 }

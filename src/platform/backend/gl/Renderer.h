@@ -46,8 +46,8 @@ public:
     AtlasGroups& pageGroups() { return m_groups; }
 
     // Builds and draws one frame of the engine's scene into `framebuffer` (0: the window's) of
-    // width x height pixels.
-    void render(Engine& engine, unsigned framebuffer, int width, int height);
+    // width x height pixels; `colorOnlyFramebuffer`: its colour buffer alone (GlRenderer::draw).
+    void render(Engine& engine, unsigned framebuffer, int width, int height, unsigned colorOnlyFramebuffer = 0);
 
     SpriteSheet& sprites() { return m_sheet; }
     SceneDrawer& drawer() { return *m_drawer; }

@@ -77,6 +77,20 @@ bool isGles3() {
     return v && std::strncmp(v, "OpenGL ES ", 10) == 0 && v[10] >= '3';
 }
 
+// Whether colour buffers may be BGRA8 (the software rasteriser's own order: it fills screen-aligned
+// quads as rectangles only there).
+constexpr GLenum kBgra = 0x80E1; // GL_BGRA_EXT of EXT_texture_format_BGRA8888
+
+bool hasBgraTargets() {
+    GLint n = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+    for (GLint i = 0; i < n; ++i) {
+        const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (e && std::strcmp(e, "GL_EXT_texture_format_BGRA8888") == 0) return true;
+    }
+    return false;
+}
+
 void setScreen(Engine& engine, int w, int h) {
     const Vec2 s{float(w), float(h)};
     engine.input().setScreenSize(s);
@@ -156,7 +170,9 @@ OffscreenRenderer::~OffscreenRenderer() {
         makeCurrent();
         m_renderer.reset(); // its GL objects go while their context is current
         if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+        if (m_colorFbo) glDeleteFramebuffers(1, &m_colorFbo);
         if (m_color) glDeleteRenderbuffers(1, &m_color);
+        if (m_colorTexture) glDeleteTextures(1, &m_colorTexture);
         if (m_depthStencil) glDeleteRenderbuffers(1, &m_depthStencil);
         SDL_GL_MakeCurrent(m_window, nullptr);
         SDL_GL_DeleteContext(m_context);
@@ -172,18 +188,44 @@ bool OffscreenRenderer::allocate(int width, int height) {
     m_height = std::max(height, 1);
     if (!m_fbo) {
         glGenFramebuffers(1, &m_fbo);
-        glGenRenderbuffers(1, &m_color);
         glGenRenderbuffers(1, &m_depthStencil);
+        // BGRA8 where it can be, with a second framebuffer of the colour alone for the renderer's
+        // batches that need no depth or stencil; else an RGBA8 renderbuffer.
+        if (hasBgraTargets()) {
+            glGenTextures(1, &m_colorTexture);
+            glGenFramebuffers(1, &m_colorFbo);
+        } else {
+            glGenRenderbuffers(1, &m_color);
+        }
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, m_color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_width, m_height);
+    if (m_colorTexture) {
+        glBindTexture(GL_TEXTURE_2D, m_colorTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(kBgra), m_width, m_height, 0, kBgra, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        glBindRenderbuffer(GL_RENDERBUFFER, m_color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_width, m_height);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencil);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_width, m_height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    const auto attachColor = [this] {
+        if (m_colorTexture)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colorTexture, 0);
+        else
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
+    };
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
+    attachColor();
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (m_colorFbo) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_colorFbo);
+        attachColor();
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return ok;
 }
@@ -200,7 +242,7 @@ void OffscreenRenderer::render(Engine& engine) {
     makeCurrent();
     attach(engine);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    m_renderer->render(engine, m_fbo, m_width, m_height);
+    m_renderer->render(engine, m_fbo, m_width, m_height, m_colorFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -89,6 +89,7 @@ private:
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     unsigned m_fbo = 0, m_color = 0, m_depthStencil = 0;
+    unsigned m_colorTexture = 0, m_colorFbo = 0; // BGRA8 colour, and a framebuffer of it alone
     int m_width = 0, m_height = 0;
     std::unique_ptr<Renderer> m_renderer = std::make_unique<Renderer>();
     bool m_video = false;
