@@ -429,14 +429,24 @@ void GlRenderer::streamPages(SpriteSheet& sheet, std::vector<UploadContext> cont
         m_streamFailed = false;
         m_stopStreams = contexts.empty();
         m_failedStreamers = 0;
+        m_streamerCount = 0;
     }
     requestPages(sheet, wanted);
-    const size_t threads = contexts.size();
+    addUploadContexts(std::move(contexts));
+}
+
+void GlRenderer::addUploadContexts(std::vector<UploadContext> contexts) {
+    {
+        std::lock_guard<std::mutex> lock(m_jobsMutex);
+        if (m_stopStreams) return;
+        m_streamerCount += contexts.size();
+        m_streamFailed = false;
+    }
     for (UploadContext& c : contexts)
-        m_streamers.emplace_back([this, threads, context = std::move(c)] {
+        m_streamers.emplace_back([this, context = std::move(c)] {
             if (!context.makeCurrent || !context.makeCurrent()) {
                 std::lock_guard<std::mutex> lock(m_jobsMutex);
-                m_streamFailed = ++m_failedStreamers == threads; // the frames take over what is left
+                m_streamFailed = ++m_failedStreamers == m_streamerCount; // the frames take over what is left
                 m_jobDone.notify_all();
                 return;
             }
@@ -447,7 +457,9 @@ void GlRenderer::streamPages(SpriteSheet& sheet, std::vector<UploadContext> cont
                 m_jobWork.wait(lock, [&] {
                     job = nullptr;
                     for (StreamJob& j : m_jobs)
-                        if (j.state == StreamJob::State::Waiting && (!job || j.priority > job->priority)) job = &j;
+                        if (j.state == StreamJob::State::Waiting && j.priority >= m_heldBelow &&
+                            (!job || j.priority > job->priority))
+                            job = &j;
                     return m_stopStreams || job;
                 });
                 if (m_stopStreams) break;
@@ -466,6 +478,14 @@ void GlRenderer::streamPages(SpriteSheet& sheet, std::vector<UploadContext> cont
             lock.unlock();
             if (context.release) context.release();
         });
+}
+
+void GlRenderer::holdPagesBelow(uint8_t priority) {
+    {
+        std::lock_guard<std::mutex> lock(m_jobsMutex);
+        m_heldBelow = priority;
+    }
+    m_jobWork.notify_all();
 }
 
 SpritePage GlRenderer::StreamJob::pageToMake() const {

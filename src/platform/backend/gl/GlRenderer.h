@@ -62,6 +62,12 @@ public:
     // or waits for the thread that is on it; if no context can be made current, the next frame uploads
     // what is asked for.
     void streamPages(SpriteSheet& sheet, std::vector<UploadContext> contexts, const std::vector<uint8_t>& wanted = {});
+    // More upload threads, one per context, for the list streamPages started (none when it was given no
+    // context or was not called).
+    void addUploadContexts(std::vector<UploadContext> contexts);
+    // The upload threads leave the pages asked for below `priority` on the list until this is called
+    // again with a lower one (0: none held); a frame that draws from one still uploads it.
+    void holdPagesBelow(uint8_t priority);
     // Puts the pages `wanted` marks (a priority per sheet page, 0: not wanted; empty: all at 1) that are
     // not up to date on the upload threads' list, the higher priorities first.
     void requestPages(SpriteSheet& sheet, const std::vector<uint8_t>& wanted);
@@ -110,7 +116,8 @@ private:
     std::condition_variable m_jobDone, m_jobWork;
     bool m_stopStreams = true; // no upload threads (yet)
     std::vector<std::thread> m_streamers;
-    size_t m_failedStreamers = 0;
+    size_t m_streamerCount = 0, m_failedStreamers = 0;
+    uint8_t m_heldBelow = 0;
     bool m_streamFailed = false; // no thread could make its context current
     void syncCaches(const DrawList& list);
     void drawBatch(const DrawList& list, const Batch& b, bool rects);

@@ -58,7 +58,12 @@ bool Renderer::init(const std::string& assetsDir, std::string* error,
     std::vector<uint8_t> wanted;
     if (m_residency && !m_groups.empty()) wanted = m_groups.wanted(m_sheet.pages().size(), m_scene);
     // The upload thread starts before the shaders are compiled, so both run at once.
-    if (kAtlasDecodesInBackground && !uploads.empty()) m_gl->streamPages(m_sheet, std::move(uploads), wanted);
+    // Until the first frame is on screen, the threads put up only what that frame draws: the first
+    // scene's own pages (its shared pages, when it draws from them, that frame uploads itself).
+    if (kAtlasDecodesInBackground && !uploads.empty()) {
+        if (m_residency && !m_groups.empty()) m_gl->holdPagesBelow(3);
+        m_gl->streamPages(m_sheet, std::move(uploads), wanted);
+    }
     if (!m_gl->init(error)) return false;
     // With the pages decoding in the background and no thread to upload them, the first scene's go up
     // now (the rest when first drawn); without threads, each is decoded and uploaded when first drawn.
@@ -72,6 +77,10 @@ bool Renderer::init(const std::string& assetsDir, std::string* error,
     m_drawer->options().cache.maxTexture =
         std::min(m_drawer->options().cache.maxTexture, m_gl->maxTextureSize());
     return true;
+}
+
+void Renderer::firstFrameShown() {
+    if (m_gl) m_gl->holdPagesBelow(0);
 }
 
 void Renderer::render(Engine& engine, unsigned framebuffer, int width, int height, unsigned colorOnlyFramebuffer) {

@@ -31,6 +31,13 @@ public:
     // on and the first frames take what they draw first; without, all go up here.
     bool init(const std::string& assetsDir, std::string* error,
               std::vector<GlRenderer::UploadContext> uploads = {});
+    // Once the first frame is on screen: the upload threads go on to the pages other than the first
+    // scene's own (the rest of what it may draw, then what the scenes after it draw).
+    void firstFrameShown();
+    // More upload threads after init() (one per context), when it was given some.
+    void addUploadContexts(std::vector<GlRenderer::UploadContext> uploads) {
+        if (m_gl) m_gl->addUploadContexts(std::move(uploads));
+    }
     // The part of init() that needs no GL: finds the assets, reads the atlas description and the font
     // and starts decoding the pages. Called before the window and its context are made, the decoding
     // runs while they are; init() calls it when nobody did, and then uploads every page before the

@@ -337,11 +337,11 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
         logError("no display: use --headless or --screenshot");
         return 1;
     }
-    // The art decodes and the sounds are synthesised on worker threads while the window and its context
-    // are made, so that no clip is made on the game thread when a sound first plays.
+    // The art decodes on worker threads while the window and its context are made. The sounds are
+    // synthesised on worker threads too, but only once the first frame is shown: started before, they
+    // made the window's creation (the graphics driver's loading, in the same process) a third slower.
     auto renderer = std::make_unique<Renderer>();
     renderer->prefetch(options.assetsDir);
-    engine.audio().bank().renderAhead(kSoundThreads);
     renderer->manageResidency(true, engine.scenes().activeSceneName());
     std::string error;
     if (!acquireVideo(false, &error)) {
@@ -369,26 +369,32 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
 
     // A hidden window with contexts sharing the game's: the renderer's upload threads put the art pages
-    // in through them while the first frames draw (a page is a copy of tens of megabytes into a software
+    // in through them while the frames draw (a page is a copy of tens of megabytes into a software
     // rasteriser's memory, so several threads go faster). Without one, the pages go up before the first.
+    // Making a context takes a few milliseconds: one thread starts before the first frame, on the pages
+    // that frame draws while the shaders compile; the others join once it is on screen.
     constexpr int kUploadThreads = 3;
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     SDL_Window* loaderWindow =
         SDL_CreateWindow("carwash loader", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     std::vector<SDL_GLContext> loaderContexts;
-    for (int i = 0; loaderWindow && i < kUploadThreads; ++i) {
-        SDL_GL_MakeCurrent(window, context); // each shares the game's context
-        if (SDL_GLContext c = SDL_GL_CreateContext(loaderWindow)) loaderContexts.push_back(c);
-    }
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    SDL_GL_MakeCurrent(window, context);
-    std::vector<GlRenderer::UploadContext> uploads;
-    for (SDL_GLContext c : loaderContexts) {
-        GlRenderer::UploadContext u;
-        u.makeCurrent = [loaderWindow, c] { return SDL_GL_MakeCurrent(loaderWindow, c) == 0; };
-        u.release = [loaderWindow] { SDL_GL_MakeCurrent(loaderWindow, nullptr); };
-        uploads.push_back(std::move(u));
-    }
+    const auto moreUploadContexts = [&](int count) {
+        std::vector<GlRenderer::UploadContext> uploads;
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        for (int i = 0; loaderWindow && i < count; ++i) {
+            SDL_GL_MakeCurrent(window, context); // each shares the game's context
+            SDL_GLContext c = SDL_GL_CreateContext(loaderWindow);
+            if (!c) continue;
+            loaderContexts.push_back(c);
+            GlRenderer::UploadContext u;
+            u.makeCurrent = [loaderWindow, c] { return SDL_GL_MakeCurrent(loaderWindow, c) == 0; };
+            u.release = [loaderWindow] { SDL_GL_MakeCurrent(loaderWindow, nullptr); };
+            uploads.push_back(std::move(u));
+        }
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        SDL_GL_MakeCurrent(window, context);
+        return uploads;
+    };
+    std::vector<GlRenderer::UploadContext> uploads = moreUploadContexts(1);
 
     int exitCode = 0;
     {
@@ -526,6 +532,11 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
                     logInfo("window: first frame shown at " +
                             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()) +
                             " ms");
+                    renderer->firstFrameShown();
+                    // Before any clip is played on a speaker, so that none is made on the game thread.
+                    engine.audio().bank().renderAhead(kSoundThreads);
+                    if (!loaderContexts.empty())
+                        renderer->addUploadContexts(moreUploadContexts(kUploadThreads - 1));
                     openAudio();
                 }
                 if (options.frameStats) {
