@@ -214,9 +214,16 @@ TEST_F(AtlasLoadTest, APageLoadsAgainOnceItsPixelsAreGoneAndARawOneComesInBandsA
         const int w = level == 0 ? 4 : 2;
         EXPECT_EQ(levels[size_t(level)].size(), size_t(y * w * 4)); // each band follows the one before
         levels[size_t(level)].insert(levels[size_t(level)].end(), rgba, rgba + rows * w * 4);
-    }));
+    }, 0));
     EXPECT_EQ(levels[0], banded.rgba);
     EXPECT_EQ(levels[1], banded.mips.at(0));
+    // From a later level on, the ones above it are skipped, not handed over.
+    std::vector<int> handed;
+    EXPECT_TRUE(banded.readBands([&](int level, int, int rows, const uint8_t* rgba) {
+        handed.push_back(level);
+        EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + rows * 2 * 4), banded.mips.at(0));
+    }, 1));
+    EXPECT_EQ(handed, std::vector<int>{1});
 }
 
 TEST_F(AtlasLoadTest, APageNotHereYetLoadsNothingUntilItArrivesWhenTheDescriptionGivesItsSize) {

@@ -797,6 +797,54 @@ TEST_F(RenderTest, AGroupsPageIsReleasedWhenItsSceneGoesAndLoadedAgainWhenItCome
     groups.groups.pop_back();
 }
 
+TEST_F(RenderTest, AScreenPageGoesUpFromTheLevelTheScreenSizeNeedsAndAgainWhenTheSizeChanges) {
+    // An 8 x 8 page ready to upload: level 0 red, level 1 green, level 2 blue.
+    SpriteSheet& sheet = renderer().sprites();
+    static uint32_t page = 0;
+    if (!sheet.find("t_screen_levels")) {
+        page = sheet.addPage(8, 8, {}, [](SpritePage& p) { p.rgba.assign(8 * 8 * 4, 255); });
+        SpritePage& p = sheet.pages()[page];
+        p.bandLevels = 2;
+        p.readBands = [](const SpritePage::BandSink& sink, int first) {
+            for (int level = first; level <= 2; ++level) {
+                const int side = 8 >> level;
+                std::vector<uint8_t> px(size_t(side * side) * 4, 0);
+                for (size_t i = 0; i < px.size(); i += 4) {
+                    px[i + size_t(level)] = 255;
+                    px[i + 3] = 255;
+                }
+                sink(level, 0, side, px.data());
+            }
+            return true;
+        };
+        SpriteFrame f;
+        f.page = page;
+        f.u0 = f.vTop = 0;
+        f.u1 = f.vBottom = 1;
+        f.width = f.height = 8;
+        sheet.addFrame("t_screen_levels", f);
+    }
+    SpritePage& p = sheet.pages()[page];
+    // Drawn magnified, it shows the level its texture starts at. This screen has 0.25 pixels per canvas
+    // unit: a page of 1 pixel per unit keeps level 1 (0.5, a screen pixel for sprites drawn up to twice
+    // the canvas's scale), not level 2 (0.25).
+    sprite(nullptr, "levels", {0, 0}, {2, 2}, 0, Color::white(), "t_screen_levels");
+    struct Step {
+        float screenPpu;
+        int level;
+    };
+    for (const Step& step : {Step{0, 0}, Step{1, 1}, Step{0, 0}}) {
+        p.screenPpu = step.screenPpu;
+        renderer().setScreenSize(1, 1); // the next frame's size then counts as a change
+        render();
+        EXPECT_EQ(p.firstLevel, step.level) << step.screenPpu;
+        const Px c = atWorld({0, 0});
+        EXPECT_EQ(c.r > 200, step.level == 0) << step.screenPpu << " " << c;
+        EXPECT_EQ(c.g > 200, step.level == 1) << step.screenPpu << " " << c;
+    }
+    p.screenPpu = 0;
+}
+
 TEST(ScreenshotWriter, AFullDiskIsAFailureNotAWrittenPicture) {
     const std::vector<uint8_t> rgba(size_t(8) * 8 * 4, 200);
     std::string error;

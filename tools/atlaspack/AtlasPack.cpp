@@ -351,6 +351,7 @@ nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
         out["groups"] = groups;
     }
     if (!atlas.follows.is_null()) out["follows"] = atlas.follows;
+    if (!atlas.screenPages.empty()) out["screenPages"] = atlas.screenPages;
     return out;
 }
 
@@ -374,8 +375,17 @@ std::vector<AtlasGroupSpec> parseAtlasGroups(const nlohmann::json& manifest) {
     return out;
 }
 
+std::vector<std::string> parseAtlasScreenSprites(const nlohmann::json& manifest) {
+    if (!manifest.is_object() || !manifest.contains("screen")) return {};
+    try {
+        return manifest.at("screen").get<std::vector<std::string>>();
+    } catch (const nlohmann::json::exception& e) {
+        throw AtlasError(std::string("groups manifest: \"screen\" is not a list of names: ") + e.what());
+    }
+}
+
 Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<AtlasGroupSpec>& groups,
-                      const AtlasOptions& options) {
+                      const AtlasOptions& options, const std::vector<std::string>& screen) {
     std::vector<AtlasGroupSpec> specs = groups;
     std::sort(specs.begin(), specs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     const auto matches = [](const std::string& pattern, const std::string& name) {
@@ -383,11 +393,13 @@ Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<A
             return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
         return name == pattern;
     };
-    // Bucket 0 holds the shared sprites, bucket i + 1 those of specs[i].
-    std::vector<std::vector<AtlasSpriteInput>> buckets(specs.size() + 1);
+    // Bucket 2 * i holds the shared sprites (i = 0) or those of specs[i - 1], bucket 2 * i + 1 the
+    // screen sprites among them.
+    std::vector<std::vector<AtlasSpriteInput>> buckets(2 * (specs.size() + 1));
     std::vector<std::vector<bool>> used(specs.size());
     for (size_t g = 0; g < specs.size(); ++g)
         used[g].assign(specs[g].sprites.size(), false);
+    std::vector<bool> screenUsed(screen.size(), false);
     for (AtlasSpriteInput& s : sprites) {
         size_t bucket = 0;
         for (size_t g = 0; g < specs.size(); ++g)
@@ -399,24 +411,32 @@ Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<A
                                      "\" and \"" + specs[g].name + "\"");
                 bucket = g + 1;
             }
-        buckets[bucket].push_back(std::move(s));
+        bool onScreen = false;
+        for (size_t p = 0; p < screen.size(); ++p)
+            if (matches(screen[p], s.name)) onScreen = screenUsed[p] = true;
+        buckets[2 * bucket + (onScreen ? 1 : 0)].push_back(std::move(s));
     }
     for (size_t g = 0; g < specs.size(); ++g)
         for (size_t p = 0; p < specs[g].sprites.size(); ++p)
             if (!used[g][p])
                 throw AtlasError("group \"" + specs[g].name + "\" names \"" + specs[g].sprites[p] +
                                  "\", which is no sprite");
+    for (size_t p = 0; p < screen.size(); ++p)
+        if (!screenUsed[p]) throw AtlasError("the screen sprites name \"" + screen[p] + "\", which is no sprite");
     Atlas out;
     for (size_t b = 0; b < buckets.size(); ++b) {
         if (buckets[b].empty()) continue;
         Atlas part = packAtlas(std::move(buckets[b]), options);
         const int first = static_cast<int>(out.pages.size());
-        if (b > 0) {
-            AtlasGroup group{specs[b - 1].name, specs[b - 1].scenes, {}};
+        if (b >= 2) {
+            const AtlasGroupSpec& spec = specs[b / 2 - 1];
+            if (out.groups.empty() || out.groups.back().name != spec.name)
+                out.groups.push_back(AtlasGroup{spec.name, spec.scenes, {}});
             for (size_t i = 0; i < part.pages.size(); ++i)
-                group.pages.push_back(first + static_cast<int>(i));
-            out.groups.push_back(std::move(group));
+                out.groups.back().pages.push_back(first + static_cast<int>(i));
         }
+        for (size_t i = 0; b % 2 == 1 && i < part.pages.size(); ++i)
+            out.screenPages.push_back(first + static_cast<int>(i));
         for (AtlasImage& page : part.pages)
             out.pages.push_back(std::move(page));
         for (AtlasPlacement& p : part.sprites) {

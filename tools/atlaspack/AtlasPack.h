@@ -84,6 +84,9 @@ struct Atlas {
     std::vector<AtlasPlacement> sprites; // sorted by name
     std::vector<AtlasGroup> groups;      // the pages of the shared sprites are in none
     nlohmann::json follows;              // {scene: [scenes that may come next]} or null
+    // Pages that hold only screen sprites (packAtlasGroups), in page order: a renderer may keep them at
+    // no more pixels than the screen shows of the canvas.
+    std::vector<int> screenPages;
 };
 
 // Thrown for input the atlas cannot hold: a sprite larger than a page, a duplicate name, a bad border.
@@ -100,10 +103,17 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
 // Throws AtlasError when it is not one.
 std::vector<AtlasGroupSpec> parseAtlasGroups(const nlohmann::json& manifest);
 
+// The manifest's "screen" list: names (a trailing '*' as in groups) of the sprites that are only ever
+// drawn at the canvas's scale or smaller, never under a camera's zoom (buttons, icons, panels). Empty
+// when it has none; throws AtlasError when it is not a list of names.
+std::vector<std::string> parseAtlasScreenSprites(const nlohmann::json& manifest);
+
 // Packs the shared sprites (those no group names) first, then each group (in name order) into pages
-// of its own. Throws AtlasError for a sprite two groups claim or a name that matches no sprite.
+// of its own; within each, the sprites `screen` names go on pages of their own after the others
+// (Atlas::screenPages). Throws AtlasError for a sprite two groups claim or a name (of a group or of
+// `screen`) that matches no sprite.
 Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<AtlasGroupSpec>& groups,
-                      const AtlasOptions& options);
+                      const AtlasOptions& options, const std::vector<std::string>& screen = {});
 
 // The octagon with sides across, along and at 45 degrees that holds every pixel of `image` with alpha
 // above 0, grown by `margin` pixels (filtering and mip levels reach that far past them) and kept within
@@ -123,7 +133,7 @@ void bleedTransparentColour(AtlasImage& image);
 
 // The atlas description: {"pages":[...],"pageSizes":[[w,h],...],"sprites":{name:{page,x,y,w,h,pivot,border,
 // ppu[,anchors][,outline][,opaque][,hull]}}[,"groups":{name:{"scenes":[...],"pages":[...]}}]
-// [,"follows":{scene:[...]}]}; "opaque" (true) only where every pixel of the sprite is; "hull" [[x, y], ...]
+// [,"follows":{scene:[...]}][,"screenPages":[page,...]]}; "opaque" (true) only where every pixel of the sprite is; "hull" [[x, y], ...]
 // in page pixels from the sprite's top-left, a convex polygon holding all that the sprite shows, only where
 // it leaves out more than a fifth of the rect.
 // Page file names are "<name>_<index>.png".

@@ -206,6 +206,33 @@ TEST(AtlasPack, GroupsGetPagesOfTheirOwnAfterTheSharedOnes) {
     EXPECT_FALSE(atlasJson(packAtlas(inputs, {64, 2}), "art").contains("groups"));
 }
 
+TEST(AtlasPack, ScreenSpritesGetPagesOfTheirOwnWithinTheirGroup) {
+    std::vector<AtlasSpriteInput> inputs;
+    for (const char* name : {"bg_a", "btn_a", "btn_b", "car2_body", "icon_car2"})
+        inputs.push_back(patterned(name, 20, 20, static_cast<std::uint8_t>(name[0] + name[4])));
+    const std::vector<AtlasGroupSpec> groups = {{"level2", {"Level2"}, {"car2_*", "icon_car2"}}};
+    const Atlas atlas = packAtlasGroups(inputs, groups, {64, 2}, {"btn_*", "icon_car2"});
+    ASSERT_EQ(atlas.pages.size(), 4u);
+    EXPECT_EQ(find(atlas, "bg_a").page, 0);
+    EXPECT_EQ(find(atlas, "btn_a").page, 1);
+    EXPECT_EQ(find(atlas, "btn_b").page, 1);
+    EXPECT_EQ(find(atlas, "car2_body").page, 2);
+    EXPECT_EQ(find(atlas, "icon_car2").page, 3);
+    EXPECT_EQ(atlas.screenPages, (std::vector<int>{1, 3}));
+    const auto j = atlasJson(atlas, "art");
+    EXPECT_EQ(j.at("screenPages"), nlohmann::json::parse("[1, 3]"));
+    EXPECT_EQ(j.at("groups").at("level2").at("pages"), nlohmann::json::parse("[2, 3]"));
+    // A group made only of screen sprites is still one group; no screen list, no screen pages.
+    const Atlas onlyScreen = packAtlasGroups(inputs, {{"level2", {"Level2"}, {"icon_car2"}}}, {64, 2}, {"icon_*"});
+    EXPECT_EQ(atlasJson(onlyScreen, "art").at("groups").at("level2").at("pages"), nlohmann::json::parse("[1]"));
+    EXPECT_FALSE(atlasJson(packAtlasGroups(inputs, groups, {64, 2}), "art").contains("screenPages"));
+    EXPECT_THROW(packAtlasGroups(inputs, groups, {64, 2}, {"btn_c"}), AtlasError);
+    EXPECT_EQ(parseAtlasScreenSprites(nlohmann::json::parse(R"({"screen": ["btn_*"]})")),
+              (std::vector<std::string>{"btn_*"}));
+    EXPECT_TRUE(parseAtlasScreenSprites(nlohmann::json::parse(R"({"groups": {}})")).empty());
+    EXPECT_THROW(parseAtlasScreenSprites(nlohmann::json::parse(R"({"screen": "btn_*"})")), AtlasError);
+}
+
 TEST(AtlasPack, GroupsManifestMistakesAreErrors) {
     const std::vector<AtlasSpriteInput> inputs = {patterned("car_a", 4, 4, 1), patterned("car_b", 4, 4, 2)};
     struct Case {

@@ -4,7 +4,8 @@
 //             input.png...
 //
 // With --groups, FILE names the sprites that only some scenes draw (see packAtlasGroups); each group
-// gets pages of its own, and the description says which scenes need which pages.
+// gets pages of its own, and the description says which scenes need which pages; the sprites its
+// "screen" list names (never zoomed by a camera) get pages of their own within their group.
 // Writes DIR/NAME_0.png, NAME_1.png, ... and DIR/NAME.json (format in AtlasPack.h); with --raw-mips,
 // also NAME_0.rgba, ...: each page with N mip levels, ready to upload without decoding. The sprite name
 // is the input's file stem. An optional sidecar next to an input, "<stem>.meta.json", holds
@@ -162,7 +163,8 @@ int run(const CommandLine& cl) {
         nlohmann::json manifest = nlohmann::json::parse(in, nullptr, false);
         if (!in.is_open() || manifest.is_discarded())
             throw cw::AtlasError("cannot read " + cl.groups.string() + " as JSON");
-        atlas = cw::packAtlasGroups(std::move(sprites), cw::parseAtlasGroups(manifest), {cl.maxSize, cl.padding});
+        atlas = cw::packAtlasGroups(std::move(sprites), cw::parseAtlasGroups(manifest), {cl.maxSize, cl.padding},
+                                     cw::parseAtlasScreenSprites(manifest));
         if (manifest.contains("follows")) atlas.follows = manifest.at("follows");
     }
 

@@ -205,6 +205,9 @@ private:
     BatchState drawState(TextureRef tex, const Item* masked, ShadeMode mode = ShadeMode::Sprite) const;
     // The sampling of a picture of frame `f` whose edges on screen are `across` and `up` (pixels).
     Sampling samplingFor(Vec2 across, Vec2 up, const SpriteFrame& f) const;
+    // Warns, once per frame, when a picture of `f` draws with more screen pixels than the level its page
+    // starts at holds (a screen sprite under a camera's zoom).
+    void checkCover(const std::string& sprite, Vec2 across, Vec2 up, const SpriteFrame& f);
     void emitItems(std::vector<Item>& items, size_t begin, size_t end);
     void emitSprite(const Item& it);
     const SpriteFrame& imageFrame(const Image& img);
@@ -240,6 +243,7 @@ private:
     std::vector<uint32_t> m_order;
     std::vector<Item> m_sortScratch;
     std::vector<std::pair<int64_t, size_t>> m_sortKeys;
+    std::unordered_set<const SpriteFrame*> m_coverWarned;
 
     // Sprite masks.
     struct GroupKey {

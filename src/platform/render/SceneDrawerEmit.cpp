@@ -175,6 +175,7 @@ void SceneDrawer::emitSprite(const Item& it) {
     const ShadeMode mode = spriteMode(color, f->opaque);
     BatchState st = drawState({TextureKind::Page, f->page}, &it, mode);
     st.sampling = samplingFor(p[1] - p[0], p[3] - p[0], *f);
+    checkCover(s->sprite, p[1] - p[0], p[3] - p[0], *f);
     setState(st);
     if (trims(p, *f)) {
         hullFan(m, frameRect(*f, x0, y0, x1, y1), *f, color, mode, 0);
@@ -268,6 +269,7 @@ void SceneDrawer::emitImage(const Item& it) {
         const Affine2& m = it.toScreen;
         const Vec2 size = it.obj->rectSize(), o = m.apply({0, 0});
         st.sampling = samplingFor(m.apply({size.x, 0}) - o, m.apply({0, size.y}) - o, f);
+        checkCover(img->sprite, m.apply({size.x, 0}) - o, m.apply({0, size.y}) - o, f);
     }
     setState(st);
     emitImageGeometry(it, *img, f, color, mode, 0);
@@ -281,6 +283,18 @@ Sampling SceneDrawer::samplingFor(Vec2 across, Vec2 up, const SpriteFrame& f) co
     const bool near = w * w <= k * k * (across.x * across.x + across.y * across.y) &&
                       h * h <= k * k * (up.x * up.x + up.y * up.y);
     return near ? Sampling::Bilinear : Sampling::Mipmapped;
+}
+
+void SceneDrawer::checkCover(const std::string& sprite, Vec2 across, Vec2 up, const SpriteFrame& f) {
+    const std::vector<SpritePage>& pages = m_sheet.pages();
+    if (f.page >= pages.size() || pages[f.page].firstLevel <= 0) return;
+    // Screen pixels per pixel of the level the page starts at, along each axis; compared squared.
+    const float scale = float(1 << pages[f.page].firstLevel), w = float(f.width) / scale, h = float(f.height) / scale;
+    if (across.x * across.x + across.y * across.y <= w * w * 1.0001f && up.x * up.x + up.y * up.y <= h * h * 1.0001f)
+        return;
+    if (m_coverWarned.insert(&f).second)
+        logWarning("renderer: screen sprite \"" + sprite +
+                   "\" drawn larger than its page holds it at this size (does a camera zoom it?)");
 }
 
 void SceneDrawer::emitText(const Item& it) {

@@ -52,12 +52,18 @@ struct SpritePage {
     // threads from start-up, and this waits for them.
     std::function<void(SpritePage&)> load;
     // Pages ready to upload as they are can hand their pixels over in bands of rows instead, level by
-    // level (level 0 first, each from its top row), so that no whole copy of the page need be in
-    // memory: `sink(level, firstRow, rows, pixels)`. False when the pixels cannot be read (then `load`
-    // is the way). `bandLevels` is how many levels below level 0 it hands over.
+    // level (from `firstLevel` down, each from its top row), so that no whole copy of the page need be
+    // in memory: `sink(level, firstRow, rows, pixels)`. False when the pixels cannot be read (then
+    // `load` is the way). `bandLevels` is how many levels below level 0 it hands over.
     using BandSink = std::function<void(int level, int firstRow, int rows, const uint8_t* rgba)>;
-    std::function<bool(const BandSink&)> readBands;
+    std::function<bool(const BandSink&, int firstLevel)> readBands;
     int bandLevels = 0;
+    // A page of screen sprites only (never zoomed by a camera): the fewest page pixels per canvas unit
+    // among them. 0: a page a camera may zoom, kept whole.
+    float screenPpu = 0;
+    // The level its texture starts at: the renderer leaves out the levels of a screen page that a small
+    // screen never samples (GlRenderer::setScreenDensity). Frames keep their texture coordinates.
+    int firstLevel = 0;
 };
 
 // The mip level below `src` (w x h straight RGBA8): floor(w / 2) x floor(h / 2), at least 1 x 1, each

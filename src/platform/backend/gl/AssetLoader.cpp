@@ -126,8 +126,8 @@ int rawPageLevels(const std::string& path) {
                                   16));
 }
 
-// Hands a raw page's levels (up to `levels` below level 0) to `sink` a band of rows at a time.
-bool readRawBands(const std::string& path, int w, int h, int levels, const SpritePage::BandSink& sink) {
+// Hands a raw page's levels (`first` .. `levels` below level 0) to `sink` a band of rows at a time.
+bool readRawBands(const std::string& path, int w, int h, int levels, int first, const SpritePage::BandSink& sink) {
     std::ifstream f(path, std::ios::binary);
     unsigned char head[20] = {};
     if (!f.read(reinterpret_cast<char*>(head), sizeof head)) return false;
@@ -135,6 +135,10 @@ bool readRawBands(const std::string& path, int w, int h, int levels, const Sprit
     std::vector<uint8_t> band;
     for (int l = 0, lw = w, lh = h; l <= levels; ++l, lw = std::max(lw / 2, 1), lh = std::max(lh / 2, 1)) {
         const size_t row = size_t(lw) * 4;
+        if (l < first) {
+            f.seekg(std::streamoff(row) * lh, std::ios::cur);
+            continue;
+        }
         const int rowsPerBand = int(std::max<size_t>(1, kBandBytes / row));
         for (int y = 0; y < lh; y += rowsPerBand) {
             const int rows = std::min(rowsPerBand, lh - y);
@@ -270,6 +274,15 @@ bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
         if (groups && j.contains("follows"))
             for (const auto& [scene, next] : j.at("follows").items())
                 groups->follows[scene] = next.get<std::vector<std::string>>();
+        if (groups && j.contains("screenPages"))
+            for (const auto& p : j.at("screenPages")) {
+                const int page = p.get<int>();
+                if (page < 0 || size_t(page) >= pages.size()) {
+                    if (error) *error = "\"screenPages\" names a page the atlas does not have";
+                    return false;
+                }
+                groups->screenPages.push_back(uint32_t(page));
+            }
     } catch (const nlohmann::json::exception& e) {
         if (error) *error = std::string("atlas description: ") + e.what();
         return false;
@@ -384,12 +397,20 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
         if (hasRawPage(rawPath(path), w, h)) {
             SpritePage& added = sheet.pages().back();
             added.bandLevels = std::min(rawPageLevels(rawPath(path)), kPageMipLevels);
-            added.readBands = [raw = rawPath(path), w, h, levels = added.bandLevels](const SpritePage::BandSink& sink) {
-                return readRawBands(raw, w, h, levels, sink);
+            added.readBands = [raw = rawPath(path), w, h, levels = added.bandLevels](const SpritePage::BandSink& sink,
+                                                                                  int first) {
+                return readRawBands(raw, w, h, levels, first, sink);
             };
         }
 #endif
         pageSize.push_back({w, h});
+    }
+    // A screen page holds as few pixels per canvas unit as the least of its sprites.
+    for (uint32_t p : parsed.screenPages) {
+        float ppu = 0;
+        for (const AtlasFrameRecord& r : frames)
+            if (uint32_t(r.page) == p) ppu = ppu > 0 ? std::min(ppu, r.ppu) : r.ppu;
+        sheet.pages()[pageIndex[p]].screenPpu = ppu;
     }
     for (const AtlasFrameRecord& r : frames) {
         const auto [pw, ph] = pageSize[size_t(r.page)];
@@ -417,6 +438,8 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
         for (AtlasGroups::Group& g : parsed.groups)
             for (uint32_t& p : g.pages)
                 p = pageIndex[p];
+        for (uint32_t& p : parsed.screenPages)
+            p = pageIndex[p];
         parsed.firstPage = pageIndex.empty() ? 0 : pageIndex.front();
         parsed.pageCount = uint32_t(pageIndex.size());
         *groups = std::move(parsed);

@@ -43,6 +43,7 @@ struct AtlasGroups {
     std::vector<Group> groups;
     std::map<std::string, std::vector<std::string>, std::less<>> follows; // scene -> the scenes that may come next
     uint32_t firstPage = 0, pageCount = 0; // the atlas's pages in the sheet
+    std::vector<uint32_t> screenPages;     // pages of screen sprites only ("screenPages")
 
     bool empty() const { return groups.empty(); }
     // Per sheet page (`sheetPages` of them), the order to load it in: 3 for the pages of the groups that

@@ -363,18 +363,20 @@ int pageToTexture(SpritePage& p, unsigned& texture, bool firstUpload) {
 }
 
 // Fills a new texture from a page's bands of rows (SpritePage::readBands), which never puts the whole
-// page in memory; 0 when they cannot be read.
+// page in memory; 0 when they cannot be read. The texture starts at the page's `firstLevel` (its level 0
+// is that level of the page).
 unsigned bandsToTexture(const SpritePage& p, int& levels) {
-    levels = std::min(p.bandLevels, kPageMipLevels);
+    const int first = std::clamp(p.firstLevel, 0, std::min(p.bandLevels, kPageMipLevels));
+    levels = std::min(p.bandLevels, kPageMipLevels) - first;
     unsigned texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexStorage2D(GL_TEXTURE_2D, levels + 1, GL_RGBA8, p.width, p.height);
+    glTexStorage2D(GL_TEXTURE_2D, levels + 1, GL_RGBA8, std::max(p.width >> first, 1), std::max(p.height >> first, 1));
     const bool read = p.readBands([&](int level, int y, int rows, const uint8_t* px) {
-        if (level > levels) return;
-        glTexSubImage2D(GL_TEXTURE_2D, level, 0, y, std::max(p.width >> level, 1), rows, GL_RGBA,
+        if (level < first || level > first + levels) return;
+        glTexSubImage2D(GL_TEXTURE_2D, level - first, 0, y, std::max(p.width >> level, 1), rows, GL_RGBA,
                         GL_UNSIGNED_BYTE, px);
-    });
+    }, first);
     setSampling(levels);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (read) return texture;
@@ -495,6 +497,7 @@ SpritePage GlRenderer::StreamJob::pageToMake() const {
     page.load = load;
     page.readBands = readBands;
     page.bandLevels = bandLevels;
+    page.firstLevel = firstLevel;
     return page;
 }
 
@@ -523,6 +526,7 @@ void GlRenderer::requestPages(SpriteSheet& sheet, const std::vector<uint8_t>& wa
         job.load = p.load;
         job.readBands = p.readBands;
         job.bandLevels = p.bandLevels;
+        job.firstLevel = p.firstLevel;
         m_jobs.push_back(std::move(job));
     }
     m_jobWork.notify_all();
@@ -555,13 +559,79 @@ void GlRenderer::releasePages(SpriteSheet& sheet, const std::vector<uint8_t>& ke
     if (freed) logInfo("renderer: " + std::to_string(freed) + " atlas pages released");
 }
 
+namespace {
+// The first level of a screen page that still holds a page pixel per screen pixel for its sprites
+// drawn at `headroom` times the canvas's scale, on a screen of `pxPerUnit` pixels per canvas unit.
+// Only pages that come in bands (ready to upload) can start below level 0.
+int firstLevelFor(const SpritePage& p, float pxPerUnit) {
+    constexpr float kHeadroom = 1.25f; // pressed, popping and bouncing UI draws up to a quarter larger
+    if (p.screenPpu <= 0 || !p.readBands || pxPerUnit <= 0) return 0;
+    int level = 0;
+    while (level < std::min(p.bandLevels, kPageMipLevels) &&
+           p.screenPpu / float(2 << level) >= pxPerUnit * kHeadroom)
+        ++level;
+    return level;
+}
+} // namespace
+
+void GlRenderer::setScreenDensity(SpriteSheet& sheet, float pxPerUnit) {
+    std::vector<SpritePage>& pages = sheet.pages();
+    if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
+    size_t refreshed = 0;
+    std::unique_lock<std::mutex> lock(m_jobsMutex);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SpritePage& p = pages[i];
+        const int level = firstLevelFor(p, pxPerUnit);
+        if (level == p.firstLevel) continue;
+        p.firstLevel = level;
+        // Its jobs not begun take the new level; one under way or done makes its texture at the old
+        // one, so it goes and another takes its place.
+        bool waiting = false, superseded = false;
+        for (StreamJob& j : m_jobs) {
+            if (j.page != i || j.cancelled) continue;
+            if (j.state == StreamJob::State::Waiting) {
+                j.firstLevel = level;
+                waiting = true;
+            } else {
+                j.cancelled = true;
+                superseded = true;
+            }
+        }
+        const bool drawn = m_pages[i].texture != 0;
+        if (waiting || (!drawn && !superseded)) continue; // it goes up at the new level when asked for
+        if (m_stopStreams) {
+            // No threads: the next frame that draws it puts it up again.
+            glDeleteTextures(1, &m_pages[i].texture);
+            m_pages[i] = PageTex{};
+            continue;
+        }
+        StreamJob job;
+        job.page = i;
+        job.width = p.width;
+        job.height = p.height;
+        job.version = p.version;
+        job.priority = 1;
+        job.refresh = drawn;
+        job.load = p.load;
+        job.readBands = p.readBands;
+        job.bandLevels = p.bandLevels;
+        job.firstLevel = level;
+        m_jobs.push_back(std::move(job));
+        ++refreshed;
+    }
+    lock.unlock();
+    m_jobWork.notify_all();
+    if (refreshed) logInfo("renderer: " + std::to_string(refreshed) + " screen pages go up again for the new size");
+}
+
 void GlRenderer::adoptStreamed(SpriteSheet& sheet, bool all) {
     if (m_pages.size() < sheet.pages().size()) m_pages.resize(sheet.pages().size());
     std::unique_lock<std::mutex> lock(m_jobsMutex);
     for (auto it = m_jobs.begin(); it != m_jobs.end();) {
         StreamJob& job = *it;
+        // A refresh has a texture drawing in its place meanwhile: frames neither take nor wait for it.
         const bool needed = !job.cancelled && (all || m_streamFailed ||
-                                               (job.page < m_pageUsed.size() && m_pageUsed[job.page]));
+                                               (!job.refresh && job.page < m_pageUsed.size() && m_pageUsed[job.page]));
         if (job.state == StreamJob::State::Waiting && needed) {
             // Drawn now and not begun: this thread does it rather than wait in line.
             job.state = StreamJob::State::Uploading;

@@ -74,6 +74,11 @@ public:
     // Frees the textures of the atlas pages `keep` does not mark and takes them off the upload list;
     // drawing or asking for one later loads it again.
     void releasePages(SpriteSheet& sheet, const std::vector<uint8_t>& keep);
+    // The screen's pixels per canvas unit: the pages of screen sprites (SpritePage::screenPpu) go up
+    // from the first level that still covers it (SpritePage::firstLevel). Pages already up at another
+    // level go up again on the upload threads while the old texture draws (without threads, by the
+    // next frame that draws them). Before the first upload, it sets the level they first go up at.
+    void setScreenDensity(SpriteSheet& sheet, float pxPerUnit);
     // Whether upload threads were started (streamPages).
     bool streaming() const { return !m_streamers.empty(); }
     // Frees every GL object (also done by the destructor).
@@ -105,8 +110,10 @@ private:
         uint8_t priority = 1;
         bool cancelled = false; // released while a thread was on it
         std::function<void(SpritePage&)> load;
-        std::function<bool(const std::function<void(int, int, int, const uint8_t*)>&)> readBands;
+        std::function<bool(const std::function<void(int, int, int, const uint8_t*)>&, int)> readBands;
         int bandLevels = 0;
+        int firstLevel = 0;
+        bool refresh = false; // a screen page going up again at another level while its old texture draws
         unsigned texture = 0;
         int levels = 0;
         SpritePage pageToMake() const; // an empty page of the size, with the ways to fill it

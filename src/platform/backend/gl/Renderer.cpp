@@ -6,6 +6,7 @@
 #include "platform/backend/gl/AssetLoader.h"
 #include "platform/backend/gl/GlRenderer.h"
 #include "platform/backend/gl/SdfFont.h"
+#include "platform/ui/Ui.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,10 +51,21 @@ void Renderer::applyResidency(const std::string& scene) {
     m_gl->requestPages(m_sheet, wanted);
 }
 
+void Renderer::setScreenSize(int width, int height) {
+    if (width == m_screenW && height == m_screenH) return;
+    m_screenW = width;
+    m_screenH = height;
+    // The canvas scaler fits the reference canvas into the screen.
+    const float pxPerUnit = std::min(float(width) / Canvas::kReferenceWidth, float(height) / Canvas::kReferenceHeight);
+    if (m_gl) m_gl->setScreenDensity(m_sheet, pxPerUnit);
+    else m_pendingDensity = pxPerUnit;
+}
+
 bool Renderer::init(const std::string& assetsDir, std::string* error,
                     std::vector<GlRenderer::UploadContext> uploads) {
     prefetch(assetsDir);
     m_gl = std::make_unique<GlRenderer>();
+    if (m_pendingDensity > 0) m_gl->setScreenDensity(m_sheet, m_pendingDensity);
     // Only the first scene's pages when it is known (those it draws first), else every page.
     std::vector<uint8_t> wanted;
     if (m_residency && !m_groups.empty()) wanted = m_groups.wanted(m_sheet.pages().size(), m_scene);
@@ -88,6 +100,7 @@ void Renderer::render(Engine& engine, unsigned framebuffer, int width, int heigh
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<float, std::milli>(d).count(); };
     const auto t0 = Clock::now();
+    setScreenSize(width, height);
     if (m_residency && engine.scenes().activeSceneName() != m_scene) applyResidency(engine.scenes().activeSceneName());
     const DrawList& list = m_drawer->build(engine, width, height);
     const auto t1 = Clock::now();

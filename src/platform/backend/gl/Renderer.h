@@ -49,6 +49,10 @@ public:
     // on before init(), `firstScene` is the one whose pages go up first. Off (the default, and always
     // without groups in the atlas): every page is kept.
     void manageResidency(bool on, std::string firstScene = {});
+    // The size in pixels of what the frames will be drawn into: the pages of screen sprites go up
+    // without the levels a screen of that size never samples (GlRenderer::setScreenDensity). Called
+    // before init(), it sets the levels the pages first go up at; render() follows the size after.
+    void setScreenSize(int width, int height);
     // Which scenes draw from which pages (from the atlas; more may be added).
     AtlasGroups& pageGroups() { return m_groups; }
 
@@ -79,6 +83,8 @@ private:
     AtlasGroups m_groups;
     bool m_residency = false;
     std::string m_scene; // the scene the resident pages are for
+    int m_screenW = 0, m_screenH = 0;
+    float m_pendingDensity = 0; // set before init()
     void applyResidency(const std::string& scene);
     Timing m_timing;
 };

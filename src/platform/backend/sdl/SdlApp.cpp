@@ -161,6 +161,7 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::create(int width, int heig
         if (error) *error = "offscreen framebuffer incomplete";
         return nullptr;
     }
+    r->m_renderer->setScreenSize(width, height);
     if (!r->m_renderer->init(assetsDir, error)) return nullptr;
     return r;
 }
@@ -398,6 +399,9 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
 
     int exitCode = 0;
     {
+        int firstW = 0, firstH = 0; // the art goes up at what this size shows of it
+        SDL_GL_GetDrawableSize(window, &firstW, &firstH);
+        renderer->setScreenSize(firstW, firstH);
         if (!renderer->init(options.assetsDir, &error, std::move(uploads))) {
             logError("renderer: " + error);
             exitCode = 1;
