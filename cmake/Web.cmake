@@ -94,9 +94,11 @@ add_custom_command(
     OUTPUT "${data_stamp}"
     COMMAND ${CMAKE_COMMAND} -DART_DIR=${CMAKE_BINARY_DIR}/art -DDATA_DIR=${data_dir}
             -DFONT=${CW_ART_FONT} -DTEXT_ROOT=${PROJECT_SOURCE_DIR}/src -DSTAMP=${data_stamp}
-            -DLATER_DIR=${CW_WEB_OUTPUT_DIR}/art -DFIRST_SCENE=Splash
+            -DLATER_DIR=${CW_WEB_OUTPUT_DIR}/art -DFIRST_SCENE=Splash -DSVG_DIR=${PROJECT_SOURCE_DIR}/assets/art
+            -DART_PAGES=${PROJECT_SOURCE_DIR}/tools/web-art-pages.py
             -P ${PROJECT_SOURCE_DIR}/cmake/WebData.cmake
     DEPENDS cw_web_art ${CMAKE_BINARY_DIR}/art/atlas.json ${PROJECT_SOURCE_DIR}/cmake/WebData.cmake ${game_texts}
+            ${PROJECT_SOURCE_DIR}/tools/web-art-pages.py
     COMMENT "Staging the page's data (atlas, font subset)"
     VERBATIM)
 add_custom_target(cw_web_data DEPENDS "${data_stamp}")
@@ -149,6 +151,7 @@ target_link_options(carwash_web PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
     -sENVIRONMENT=web -sEXIT_RUNTIME=0
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    --pre-js "${PROJECT_SOURCE_DIR}/src/platform/backend/web/later-pages.js"
     --preload-file "${data_dir}@/assets")
 # After each link: the page and its manifest beside the script, then the service worker that lists them
 # all (cmake/WebOffline.cmake), so the worker always names exactly the files of this build.
@@ -159,5 +162,5 @@ add_custom_command(TARGET carwash_web POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${CW_WEB_OUTPUT_DIR} -DTEMPLATE=${web_src}/sw.js.in
             -P ${PROJECT_SOURCE_DIR}/cmake/WebOffline.cmake
     VERBATIM)
-set_property(TARGET carwash_web APPEND PROPERTY LINK_DEPENDS ${page_files} ${web_icons} "${web_src}/sw.js.in"
+set_property(TARGET carwash_web APPEND PROPERTY LINK_DEPENDS ${page_files} ${web_src}/later-pages.js ${web_icons} "${web_src}/sw.js.in"
              "${PROJECT_SOURCE_DIR}/cmake/WebOffline.cmake")

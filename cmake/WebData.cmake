@@ -1,16 +1,18 @@
 # Stages what the page preloads (cmake -P, from cmake/Web.cmake):
 #   -DART_DIR=<atlas folder> -DDATA_DIR=<out> -DFONT=<the CJK font> -DTEXT_ROOT=<src> -DSTAMP=<file>
-#   -DLATER_DIR=<folder of the page> -DFIRST_SCENE=<the scene a visit starts with>
+#   -DLATER_DIR=<folder of the page> -DFIRST_SCENE=<the scene a visit starts with> -DSVG_DIR=<the art>
+#   -DART_PAGES=<tools/web-art-pages.py>
 # Of the atlas pages, only those of the groups (assets/art/groups.json) that the first scene or every
 # scene draws are preloaded; the rest go to LATER_DIR, beside the page, which fetches them after its
-# first frame.
+# first frame: as the SVG art of their sprites (tools/web-art-pages.py), which the browser draws into
+# the page (later-pages.js), a tenth of the bytes of the page's pixels.
 # DATA_DIR receives the atlas (atlas.json and its pages, quantised to 8-bit palettes with pngquant, which
 # makes them about a sixth of the size at no visible cost to flat-shaded art) and font.ttc: the font cut down (pyftsubset,
 # python3-fonttools) to printable ASCII, Latin-1, general punctuation, CJK punctuation and fullwidth forms,
 # and every character that appears in the game's sources (so "关卡 " and any other text the game shows).
 # The full font is about 2.3 MB gzipped; the subset a few tens of kilobytes.
 cmake_minimum_required(VERSION 3.25)
-foreach(v ART_DIR DATA_DIR FONT TEXT_ROOT STAMP LATER_DIR FIRST_SCENE)
+foreach(v ART_DIR DATA_DIR FONT TEXT_ROOT STAMP LATER_DIR FIRST_SCENE SVG_DIR ART_PAGES)
     if(NOT DEFINED ${v})
         message(FATAL_ERROR "WebData.cmake: -D${v}= is required")
     endif()
@@ -74,22 +76,31 @@ find_program(PNGQUANT pngquant)
 if(NOT PNGQUANT)
     message(FATAL_ERROR "pngquant not found: apt-get install -y pngquant")
 endif()
+set(later "")
 foreach(page IN LISTS pages)
     get_filename_component(name "${page}" NAME)
-    set(to "${DATA_DIR}")
     if(first AND NOT name IN_LIST first)
-        set(to "${LATER_DIR}")
-        file(MAKE_DIRECTORY "${LATER_DIR}")
+        list(APPEND later "${name}")
+        continue()
     endif()
     execute_process(COMMAND "${PNGQUANT}" --quality=70-95 --speed 3 --strip --skip-if-larger --force
-                            --output "${to}/${name}" "${page}"
+                            --output "${DATA_DIR}/${name}" "${page}"
                     RESULT_VARIABLE rc ERROR_VARIABLE err)
     if(rc EQUAL 98 OR rc EQUAL 99) # no smaller, or not good enough: the page as it is
-        file(COPY "${page}" DESTINATION "${to}")
+        file(COPY "${page}" DESTINATION "${DATA_DIR}")
     elseif(NOT rc EQUAL 0)
         message(FATAL_ERROR "pngquant failed on ${page}: ${err}")
     endif()
 endforeach()
+if(later)
+    file(MAKE_DIRECTORY "${LATER_DIR}")
+    execute_process(COMMAND "${PYTHON3}" "${ART_PAGES}" "${ART_DIR}/atlas.json"
+                            "${SVG_DIR}" "${LATER_DIR}" ${later}
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "web-art-pages.py failed: ${err}")
+    endif()
+endif()
 
 # Every character of the sources, in one file for --text-file.
 file(GLOB_RECURSE sources "${TEXT_ROOT}/*.cpp" "${TEXT_ROOT}/*.h")

@@ -24,7 +24,9 @@
 // autoplay: ?autoplay=1 plays Level 1 to its completion panel; played as the game starts, the progress
 //           is in localStorage and the next visit starts from it.
 // cycle:    ?autoplay=1&levels=7: from a fresh start the bot plays all seven level scenes in a row, each
-//           drawn from the art the page streams in for it, with no console error; the progress is kept.
+//           drawn from the art the page streams in for it, with no console error; the progress is kept;
+//           the pages the page drew from the SVG art are within a rasteriser's edge of those the build
+//           packs from it (build/wasm/art), transparent edges bled alike.
 // Screenshots go to --out; the transfer size and the time to the first frame are printed.
 import { chromium } from "playwright-core";
 
@@ -237,6 +239,74 @@ async function pictureStats(page, png) {
     }
 }
 
+// An 8-bit RGBA or RGB PNG (what atlaspack and the page write) as {width, height, rgba}.
+function decodePng(bytes) {
+    check(bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])), "not a PNG");
+    let width = 0, height = 0, channels = 0;
+    const idat = [];
+    for (let at = 8; at < bytes.length;) {
+        const length = bytes.readUInt32BE(at), type = bytes.toString("latin1", at + 4, at + 8);
+        const data = bytes.subarray(at + 8, at + 8 + length);
+        if (type === "IHDR") {
+            width = data.readUInt32BE(0);
+            height = data.readUInt32BE(4);
+            check(data[8] === 8 && (data[9] === 6 || data[9] === 2) && data[12] === 0, "a PNG this test does not read");
+            channels = data[9] === 6 ? 4 : 3;
+        } else if (type === "IDAT") {
+            idat.push(data);
+        }
+        at += 12 + length;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(idat));
+    const stride = width * channels, rgba = new Uint8Array(width * height * 4);
+    let prev = new Uint8Array(stride), row = new Uint8Array(stride);
+    for (let y = 0; y < height; ++y) {
+        const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+        for (let i = 0; i < stride; ++i) {
+            const a = i >= channels ? row[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+            const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+            const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+            row[i] = (line[i] + predictor) & 0xff;
+        }
+        for (let x = 0; x < width; ++x)
+            for (let k = 0; k < 4; ++k)
+                rgba[(y * width + x) * 4 + k] = k < channels ? row[x * channels + k] : 255;
+        [prev, row] = [row, prev];
+    }
+    return { width, height, rgba };
+}
+
+// How far each sprite of a page the browser drew from the SVG art is from the page the build packed
+// from the same art (rsvg-convert), over its rect and the ring of repeated edge pixels round it: the
+// premultiplied colour and alpha's mean difference and the share of pixels more than 16 off
+// (anti-aliased edges fall a little differently); the worst sprite of the page is returned. Also, of
+// the transparent pixels the packer gave a colour (its bleed), the share that has one here too.
+function comparePages(ours, theirs, sprites) {
+    check(ours.width === theirs.width && ours.height === theirs.height,
+          `${ours.width}x${ours.height} against ${theirs.width}x${theirs.height}`);
+    const a = ours.rgba, b = theirs.rgba, w = ours.width;
+    const worst = { sprite: "", mean: 0, off: 0, bled: 1 };
+    for (const [name, s] of sprites) {
+        let sum = 0, off = 0, n = 0;
+        for (let y = s.y - 1; y <= s.y + s.h; ++y)
+            for (let x = s.x - 1, i = (y * w + x) * 4; x <= s.x + s.w; ++x, i += 4, ++n) {
+                let d = Math.abs(a[i + 3] - b[i + 3]);
+                for (let k = 0; k < 3; ++k) d = Math.max(d, Math.abs(a[i + k] * a[i + 3] - b[i + k] * b[i + 3]) / 255);
+                sum += d;
+                if (d > 16) ++off;
+            }
+        if (off / n > worst.off) Object.assign(worst, { sprite: name, mean: sum / n, off: off / n });
+    }
+    let bled = 0, bledHere = 0;
+    for (let i = 0; i < a.length; i += 4)
+        if (b[i + 3] === 0 && (b[i] | b[i + 1] | b[i + 2])) {
+            ++bled;
+            if (a[i] | a[i + 1] | a[i + 2]) ++bledHere;
+        }
+    worst.bled = bled ? bledHere / bled : 1;
+    return worst;
+}
+
 async function openGame(page, base, query) {
     served = [];
     await page.goto(`${base}/index.html?${query}`, { waitUntil: "load" });
@@ -402,7 +472,29 @@ async function cycleScenario(base) {
         check(errors.length === 0, `${errors.length} console errors over the seven levels, the first: ${errors.slice(0, 3).join("; ")}`);
         const top = await page.evaluate(() => window.carwash.preferenceInt("zev_ozad_top_level_number"));
         check(top === 7, `after the cycle the top level number is ${top}, not 7`);
-        return { status, seconds };
+        // The later pages the browser drew from the SVG art, against those the build packed (in the
+        // browser build's own tree, when it is there).
+        const later = await page.evaluate(() => window.carwashLaterPages);
+        check(later && later.asked > 0 && later.arrived === later.asked, `later pages: ${JSON.stringify(later)}`);
+        const packed = path.join(root, "build/wasm/art");
+        let pages = "";
+        if (fs.existsSync(path.join(packed, "atlas.json"))) {
+            const description = JSON.parse(fs.readFileSync(path.join(packed, "atlas.json"), "utf8"));
+            let worst = { mean: 0, off: 0, bled: 1 };
+            for (const name of Object.keys(later.times)) {
+                const index = description.pages.indexOf(name);
+                const sprites = Object.entries(description.sprites).filter(([, s]) => s.page === index);
+                const ours = decodePng(Buffer.from(await page.evaluate((p) => window.carwashLaterPages.read(p), name)));
+                const d = comparePages(ours, decodePng(fs.readFileSync(path.join(packed, name))), sprites);
+                check(d.mean < 4 && d.off < 0.1 && d.bled > 0.9, `${name} as the browser drew it: ${JSON.stringify(d)}`);
+                if (d.off > worst.off) worst = { ...d, bled: Math.min(worst.bled, d.bled) };
+                worst.bled = Math.min(worst.bled, d.bled);
+            }
+            pages = `; ${later.asked} pages drawn from SVG, against the packed ones: worst sprite ${worst.sprite} ` +
+                    `(mean ${worst.mean.toFixed(2)}, ${(worst.off * 100).toFixed(1)}% of its pixels > 16 off), ` +
+                    `${(worst.bled * 100).toFixed(1)}% of the bleed at the least`;
+        }
+        return { status, seconds, pages };
     });
 }
 
@@ -472,7 +564,8 @@ async function offlineScenario() {
             const network = new Map(); // request id -> {url, bytes} of what the worker did not answer
             await cdp.send("Network.enable");
             const onResponse = (e) => {
-                if (!e.response.fromServiceWorker && !e.response.url.startsWith("data:"))
+                // data: and blob: URLs (the later art's SVGs, drawn from memory) are no network.
+                if (!e.response.fromServiceWorker && !/^(data|blob):/.test(e.response.url))
                     network.set(e.requestId, { url: e.response.url, bytes: 0 });
             };
             const onFinished = (e) => {
@@ -730,7 +823,7 @@ try {
     }
     if (scenario === "cycle" || scenario === "all") {
         const r = await cycleScenario(base);
-        console.log(`browser-test cycle: ok; ${r.status} (${r.seconds.toFixed(0)} s)`);
+        console.log(`browser-test cycle: ok; ${r.status} (${r.seconds.toFixed(0)} s)${r.pages}`);
     }
     console.log(`browser-test: screenshots in ${outDir}`);
 } catch (e) {

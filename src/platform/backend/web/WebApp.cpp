@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/FrameStats.h"
 #include "platform/Log.h"
+#include "platform/SceneManager.h"
 #include "platform/audio/SoundBank.h"
 #include "platform/backend/web/WebAudio.h"
 
@@ -38,28 +39,11 @@ EM_JS(void, cw_page_first_frame, (), {
     if (window.carwashPage && window.carwashPage.firstFrame) window.carwashPage.firstFrame();
 });
 
-// The atlas pages the page did not preload (the art of the scenes after the first, in art/ beside the
-// page): fetched once the first frame is up, each into the assets folder, where the renderer finds it
-// when a scene first draws from it.
-EM_JS(void, cw_fetch_later_pages, (const char* assetsDir), {
-    var dir = UTF8ToString(assetsDir);
-    var description;
-    try {
-        description = JSON.parse(UTF8ArrayToString(FS.readFile(dir + "/atlas.json"), 0));
-    } catch (e) {
-        return;
-    }
-    var left = (description.pages || []).filter(function (p) { return !FS.analyzePath(dir + "/" + p).exists; });
-    window.carwashLaterPages = { asked: left.length, arrived: 0 };
-    left.forEach(function (p) {
-        fetch("art/" + p).then(function (r) {
-            if (!r.ok) throw new Error("HTTP " + r.status);
-            return r.arrayBuffer();
-        }).then(function (bytes) {
-            FS.writeFile(dir + "/" + p, new Uint8Array(bytes));
-            window.carwashLaterPages.arrived++;
-        }).catch(function (e) { console.warn("atlas page " + p + " did not arrive: " + e); });
-    });
+// The atlas pages the page did not preload (the art of the scenes after the first): made once the first
+// frame is up, each into the assets folder, where the renderer finds it when a scene first draws from
+// it (later-pages.js), those of the scene on screen first.
+EM_JS(void, cw_fetch_later_pages, (const char* assetsDir, const char* scene), {
+    if (Module["carwashLaterPages"]) Module["carwashLaterPages"](UTF8ToString(assetsDir), UTF8ToString(scene));
 });
 
 EM_JS(void, cw_page_event, (const char* json), {
@@ -319,7 +303,7 @@ void frame(void* user) {
     if (!app.firstFrameShown) {
         app.firstFrameShown = true;
         cw_page_first_frame();
-        cw_fetch_later_pages(app.options.assetsDir.c_str());
+        cw_fetch_later_pages(app.options.assetsDir.c_str(), engine.scenes().activeSceneName().c_str());
     } else {
         // No threads here: the clips are synthesised after the first frame, one per frame, the long ones
         // first, so that a sound played later finds its clip made (a few dozen clips: under a second).
