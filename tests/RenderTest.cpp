@@ -718,6 +718,45 @@ TEST_F(RenderTest, ASpriteDrawnAsItsHullShowsWhatItsQuadShows) {
     EXPECT_EQ(differing(quad, 2), 0);
 }
 
+TEST_F(RenderTest, LongRunsOfQuadsAroundAMaskedSpriteAndAHullDrawEveryQuad) {
+    // Runs long enough for the software rasteriser's colour-only target and its few-quads draw calls,
+    // a hull of five triangles inside the first run (the quads after it no longer start on a multiple
+    // of six indices), and a masked sprite between the runs, which needs the stencil again.
+    SpriteFrame f = *renderer().sprites().find("t_square");
+    const Vec2 heptagon[7] = {{0, 0}, {1, 0}, {1, 0.5f}, {1, 1}, {0.5f, 1}, {0, 1}, {0, 0.5f}};
+    f.hullCount = 7;
+    std::copy(heptagon, heptagon + 7, f.hull);
+    renderer().sprites().addFrame("t_square_hulled", f);
+    const float trimFrom = renderer().options().trimFromPixels;
+    renderer().options().trimFromPixels = 1;
+    const auto grid = [&](float y0, int order, int hullAt) {
+        std::vector<Vec2> centres;
+        for (int k = 0; k < 120; ++k) {
+            const Vec2 p{-2.2f + 0.4f * float(k % 12), y0 + 0.4f * float(k / 12)};
+            sprite(nullptr, "cell", p, {0.24f, 0.24f}, order, k % 2 ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1),
+                   k == hullAt ? "t_square_hulled" : "t_square");
+            centres.push_back(p);
+        }
+        return centres;
+    };
+    const std::vector<Vec2> upper = grid(0.4f, 1, 5), lower = grid(-4.6f, 3, -1);
+    sprite(nullptr, "masked", {0, -0.5f}, {3, 0.6f}, 2, Color(0, 0, 1, 1))->maskInteraction =
+        MaskInteraction::VisibleInside;
+    mask(nullptr, {0, -0.5f}, 0.5f);
+    render();
+    renderer().options().trimFromPixels = trimFrom;
+    EXPECT_GT(renderer().stats().trimmed, 0);
+    int missing = 0;
+    for (const std::vector<Vec2>* cells : {&upper, &lower})
+        for (size_t k = 0; k < cells->size(); ++k) {
+            const Px p = atWorld((*cells)[k]);
+            missing += !(k % 2 ? p.red() : p.green());
+        }
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(atWorld({0, -0.5f}).blue()) << atWorld({0, -0.5f});
+    EXPECT_TRUE(atWorld({1.2f, -0.5f}).dark()) << "the mask clips: " << atWorld({1.2f, -0.5f});
+}
+
 TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
     GameObject* c = canvas();
     engine().createObject("mesh")->addComponent<MeshRenderer>()->mesh =
