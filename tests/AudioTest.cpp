@@ -55,7 +55,7 @@ std::shared_ptr<const AudioClip> makeClip(std::vector<float> samples, int rate =
     auto c = std::make_shared<AudioClip>();
     c->name = "test";
     c->sampleRate = rate;
-    c->samples = std::move(samples);
+    c->setSamples(samples);
     return c;
 }
 
@@ -176,12 +176,14 @@ TEST(SoundBank, MakesClipsAheadLongestFirstAndEachOnce) {
     auto first = bank.clip("short");
     opener.join();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->samples, std::vector<float>(100, 0.0f));
+    EXPECT_EQ(first->floats(), std::vector<float>(100, 0.0f));
 
     // The clip the worker is making is waited for: the whole clip, never a part of it.
     auto longest = bank.clip("long");
     ASSERT_NE(longest, nullptr);
-    EXPECT_EQ(longest->samples, std::vector<float>(300, 0.2f));
+    ASSERT_EQ(longest->samples.size(), 300u);
+    for (float v : longest->floats())
+        ASSERT_NEAR(v, 0.2f, 1e-6f);
     EXPECT_EQ(longest->sampleRate, 8000);
 
     while (!bank.allReady())
@@ -256,7 +258,7 @@ TEST(GameSounds, EveryClipIsAudibleWithinLimitsAndAsLongAsAnnounced) {
         EXPECT_EQ(clip->sampleRate, 44100);
         ASSERT_FALSE(clip->samples.empty());
 
-        Levels l = measure(clip->samples);
+        Levels l = measure(clip->floats());
         EXPECT_TRUE(l.finite);
         EXPECT_GT(l.rms, 0.03f);
         EXPECT_LE(l.peak, 0.9f);
@@ -266,8 +268,8 @@ TEST(GameSounds, EveryClipIsAudibleWithinLimitsAndAsLongAsAnnounced) {
 
         if (!bank.isLoopable(name)) {
             // One-shots start and end at rest, so starting or finishing them never clicks.
-            EXPECT_LT(std::abs(clip->samples.front()), 0.01f);
-            EXPECT_LT(std::abs(clip->samples.back()), 0.01f);
+            EXPECT_LT(std::abs(clip->sample(0)), 0.01f);
+            EXPECT_LT(std::abs(clip->sample(clip->samples.size() - 1)), 0.01f);
         }
     }
 }
@@ -280,9 +282,9 @@ TEST(GameSounds, MusicIsALongLoopMixedBelowTheEffects) {
 
     std::vector<float> effectRms;
     for (const std::string& name : bank.clipNames())
-        if (name != "music") effectRms.push_back(measure(bank.clip(name)->samples).rms);
+        if (name != "music") effectRms.push_back(measure(bank.clip(name)->floats()).rms);
     std::nth_element(effectRms.begin(), effectRms.begin() + effectRms.size() / 2, effectRms.end());
-    EXPECT_LT(measure(bank.clip("music")->samples).rms, effectRms[effectRms.size() / 2]);
+    EXPECT_LT(measure(bank.clip("music")->floats()).rms, effectRms[effectRms.size() / 2]);
 }
 
 TEST(GameSounds, LoopsJoinWithoutAClick) {
@@ -290,7 +292,7 @@ TEST(GameSounds, LoopsJoinWithoutAClick) {
     for (const std::string& name : bank.clipNames()) {
         if (!bank.isLoopable(name)) continue;
         SCOPED_TRACE(name);
-        const std::vector<float>& s = bank.clip(name)->samples;
+        const std::vector<float> s = bank.clip(name)->floats();
         const std::size_t n = s.size();
 
         double sq = 0.0;
@@ -317,10 +319,10 @@ TEST(GameSounds, SynthesisIsDeterministicAndWorksAtOtherRates) {
         auto ca = a.clip(name), cb = b.clip(name);
         ASSERT_TRUE(ca && cb);
         EXPECT_EQ(ca->sampleRate, 48000);
-        EXPECT_TRUE(ca->samples == cb->samples);
+        EXPECT_TRUE(ca->samples == cb->samples && ca->scale == cb->scale);
         EXPECT_FLOAT_EQ(ca->duration(), a.clipDuration(name));
         EXPECT_NEAR(ca->duration(), sharedBank().clipDuration(name), 1e-4f);
-        EXPECT_LE(measure(ca->samples).peak, 0.9f);
+        EXPECT_LE(measure(ca->floats()).peak, 0.9f);
     }
 }
 
@@ -337,9 +339,35 @@ TEST(GameSounds, ClipsMadeAheadOnWorkersEqualThoseMadeOnDemand) {
         ASSERT_TRUE(a && b);
         EXPECT_EQ(a->name, name);
         ASSERT_EQ(a->samples.size(), b->samples.size());
-        EXPECT_EQ(std::memcmp(a->samples.data(), b->samples.data(), a->samples.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(a->samples.data(), b->samples.data(), a->samples.size() * sizeof(a->samples[0])), 0);
+        EXPECT_EQ(a->scale, b->scale);
     }
     EXPECT_TRUE(ahead.allReady());
+}
+
+TEST(GameSounds, ClipsHoldTheirSynthesisWithinHalfASixteenBitStepOfTheirPeak) {
+    const ClipSource& source = sound::gameClips();
+    SoundBank& bank = sharedBank();
+    for (int i = 0; i < int(source.clipNames().size()); ++i) {
+        const std::string& name = source.clipNames()[size_t(i)];
+        SCOPED_TRACE(name);
+        const std::vector<float> made = source.render(i, 44100);
+        const auto clip = bank.clip(name);
+        ASSERT_EQ(clip->samples.size(), made.size());
+        float peak = 0, worst = 0;
+        for (size_t k = 0; k < made.size(); ++k) {
+            peak = std::max(peak, std::abs(made[k]));
+            worst = std::max(worst, std::abs(clip->sample(k) - made[k]));
+        }
+        EXPECT_NEAR(clip->scale * 32767.0f, peak, peak * 1e-6f); // the loudest sample uses the full range
+        EXPECT_LE(worst, clip->scale * 0.5f + 2e-7f); // and the floats' own rounding near full scale
+    }
+    // Silence and a clip of one value come through exactly.
+    AudioClip c;
+    c.setSamples({0.0f, 0.0f});
+    EXPECT_EQ(c.floats(), (std::vector<float>{0.0f, 0.0f}));
+    c.setSamples({-0.5f, 0.5f, 0.0f});
+    EXPECT_EQ(c.samples, (std::vector<int16_t>{-32767, 32767, 0}));
 }
 
 TEST(GameSounds, UnknownNamesGiveNothingAndClipsAreCached) {
@@ -426,8 +454,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, MixerLength,
                          });
 
 TEST(Mixer, ResamplesLinearly) {
-    std::vector<float> ramp(100);
-    for (int i = 0; i < 100; ++i)
+    // 151 steps up to the peak: each is 217 of the clip's 16-bit steps (32767 = 151 * 217), so the ramp
+    // is held exactly.
+    std::vector<float> ramp(152);
+    for (int i = 0; i < 152; ++i)
         ramp[static_cast<std::size_t>(i)] = 0.004f * static_cast<float>(i);
     Mixer m;
     m.play(makeClip(ramp, 22050), 1.0f, false);

@@ -49,7 +49,7 @@ bool writeWav(const std::string& path, const cw::AudioClip& clip) {
     put16(f, 16);
     f.write("data", 4);
     put32(f, dataBytes);
-    for (float s : clip.samples) {
+    for (float s : clip.floats()) {
         long v = std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
         put16(f, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
     }
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         totalMs += ms;
         float peak = 0.0f;
         double sq = 0.0;
-        for (float s : clip->samples) {
+        for (float s : clip->floats()) {
             peak = std::max(peak, std::abs(s));
             sq += static_cast<double>(s) * s;
         }

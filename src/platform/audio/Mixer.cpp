@@ -153,7 +153,8 @@ void Mixer::mix(float* out, int frames, int outputRate) {
     }
 
     for (Voice& v : m_voices) {
-        const std::vector<float>& s = v.clip->samples;
+        const std::vector<int16_t>& s = v.clip->samples;
+        const float scale = v.clip->scale;
         const std::size_t n = s.size();
         const double length = static_cast<double>(n);
         const double increment = static_cast<double>(v.clip->sampleRate) / outputRate;
@@ -163,9 +164,9 @@ void Mixer::mix(float* out, int frames, int outputRate) {
             if (v.stopping && v.gain <= 0.0f) break;
             const auto i0 = static_cast<std::size_t>(v.position);
             const float frac = static_cast<float>(v.position - static_cast<double>(i0));
-            const float a = s[i0];
-            const float b = i0 + 1 < n ? s[i0 + 1] : (v.loop ? s[0] : 0.0f);
-            const float x = (a + (b - a) * frac) * v.gain;
+            const float a = float(s[i0]);
+            const float b = i0 + 1 < n ? float(s[i0 + 1]) : (v.loop ? float(s[0]) : 0.0f);
+            const float x = (a + (b - a) * frac) * scale * v.gain;
             out[2 * i] += x;
             out[2 * i + 1] += x;
             v.position += increment;

@@ -1,9 +1,29 @@
 #include "platform/audio/SoundBank.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace cw {
+
+std::vector<float> AudioClip::floats() const {
+    std::vector<float> out(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        out[i] = sample(i);
+    return out;
+}
+
+void AudioClip::setSamples(const std::vector<float>& values) {
+    float peak = 0;
+    for (float v : values)
+        if (std::isfinite(v)) peak = std::max(peak, std::abs(v));
+    scale = peak > 0 ? peak / 32767.0f : 1.0f / 32767.0f;
+    samples.resize(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const float v = std::isfinite(values[i]) ? values[i] / scale : 0.0f;
+        samples[i] = int16_t(std::lround(std::clamp(v, -32767.0f, 32767.0f)));
+    }
+}
 
 SoundBank::SoundBank(int sampleRate) : m_sampleRate(std::max(8000, sampleRate)) {}
 
@@ -90,7 +110,7 @@ void SoundBank::make(int i, std::unique_lock<std::mutex>& lock) {
     auto c = std::make_shared<AudioClip>();
     c->name = m_source->clipNames()[static_cast<std::size_t>(i)];
     c->sampleRate = m_sampleRate;
-    c->samples = m_source->render(i, m_sampleRate);
+    c->setSamples(m_source->render(i, m_sampleRate));
     lock.lock();
     m_cache[static_cast<std::size_t>(i)] = std::move(c);
     m_slots[static_cast<std::size_t>(i)] = Slot::Ready;

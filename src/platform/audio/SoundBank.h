@@ -1,10 +1,11 @@
 #pragma once
 // The clips audio sources play: made by the game's clip source and cached, either on first use or ahead
 // of it (on worker threads, or one at a time in idle moments where the build has no threads).
-// Clips are mono floats; loopable ones repeat without a click when played end to start.
+// Clips are mono, kept as 16-bit samples; loopable ones repeat without a click when played end to start.
 #include "platform/audio/ClipSource.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,8 +17,16 @@ namespace cw {
 
 struct AudioClip {
     std::string name;
-    int sampleRate = 0;         // frames per second
-    std::vector<float> samples; // mono, within [-0.9, 0.9]
+    int sampleRate = 0; // frames per second
+    // Mono: sample i is samples[i] * scale, within [-0.9, 0.9]. Sixteen bits scaled to the clip's own
+    // peak keep every clip 96 dB above its rounding (no ear tells it from the floats it was made of) in
+    // half their memory.
+    std::vector<int16_t> samples;
+    float scale = 0;
+    float sample(std::size_t i) const { return float(samples[i]) * scale; }
+    std::vector<float> floats() const;
+    // Sets the samples from floats (rounded to the nearest step of the peak's).
+    void setSamples(const std::vector<float>& values);
     // Length in seconds (0 for an empty clip).
     float duration() const {
         return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.0f;
