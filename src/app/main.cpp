@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <memory>
 #include <optional>
@@ -225,8 +226,42 @@ int main(int argc, char** argv) {
     if (!cl.record.empty() && !recorder.open(cl.record, error)) return fail(error);
     const fs::path dataDir = cl.dataDir.empty() ? defaultDataDir() : fs::path(cl.dataDir);
     if (!loadAdsConfig(dataDir / "config.json", cl, error)) return fail(error);
-    auto prefs = cw::openSqlitePreferences(dataDir, &error);
-    if (!prefs) return fail(error);
+    // The preferences (a durable write when the file is new) and the art's sizes, anchors and outlines
+    // (which the scenes are laid out by). In a window they are read on a thread while the window
+    // opens (SDL video comes up first, before any thread), which takes longer than both.
+    struct Reads {
+        std::unique_ptr<cw::Preferences> prefs;
+        std::string prefsError;
+        cw::SpriteCatalog catalog;
+        std::string catalogError;
+    };
+    const auto read = [dataDir] {
+        Reads r;
+        r.prefs = cw::openSqlitePreferences(dataDir, &r.prefsError);
+        const char* env = std::getenv("CW_ASSETS_DIR");
+        if (!cw::loadSpriteCatalog(env && *env ? env : CW_ASSETS_DIR, r.catalog, &r.catalogError))
+            r.catalogError = "the art description is missing: " + r.catalogError;
+        return r;
+    };
+#if CW_HAVE_SDL
+    cw::WindowOptions opts;
+    opts.width = cl.width;
+    opts.height = cl.height;
+    std::unique_ptr<cw::PreparedWindow> prepared;
+    std::string windowError;
+    Reads reads;
+    if (window) {
+        std::future<Reads> reading;
+        prepared = cw::prepareWindow(opts, &windowError, [&] { reading = std::async(std::launch::async, read); });
+        reads = reading.valid() ? reading.get() : read();
+    } else {
+        reads = read();
+    }
+#else
+    Reads reads = read();
+#endif
+    auto prefs = std::move(reads.prefs);
+    if (!prefs) return fail(reads.prefsError);
     if (!AnalyticsManager::addFileSink((dataDir / "events.jsonl").string(), &error)) return fail(error);
 
     // 3. The engine, its scenes and the first scene.
@@ -256,13 +291,8 @@ int main(int argc, char** argv) {
     cw::CurlHttpClient http(engine.dispatcher()); // destroyed before the engine and its dispatcher
     engine.setHttp(&http);
     headlessServices.setClock(&engine.time().time);
-    // The art's sizes, anchors and outlines, which the scenes are laid out by.
-    {
-        const char* env = std::getenv("CW_ASSETS_DIR");
-        std::string error;
-        if (!cw::loadSpriteCatalog(env && *env ? env : CW_ASSETS_DIR, engine.sprites(), &error))
-            cw::logError("the art description is missing: " + error);
-    }
+    if (reads.catalogError.empty()) engine.sprites() = std::move(reads.catalog);
+    else cw::logError(reads.catalogError);
     registerAllScenes(engine);
     const std::string start = firstScene(engine, cl);
     if (!cl.scene.empty() && !AdsConfig::current().remoteConfigUrl.empty()) {
@@ -332,9 +362,10 @@ int main(int argc, char** argv) {
         return finish(*prefs, 0);
     }
     if (window) {
-        cw::WindowOptions opts;
-        opts.width = cl.width;
-        opts.height = cl.height;
+        if (!prepared) {
+            cw::logError(windowError);
+            return finish(*prefs, 1);
+        }
         // Recordings and replays step the game like the headless mode does, so they replay exactly.
         if (player || !cl.record.empty()) opts.fixedStep = kFixedStep;
         if (stats) opts.frameStats = &*stats;
@@ -350,7 +381,7 @@ int main(int argc, char** argv) {
             }
             if (player) player->feed(frame, engine.time().time + engine.time().deltaTime, engine.input());
             return true;
-        });
+        }, std::move(prepared));
         return finish(*prefs, bot ? botResult() : code);
     }
 #endif

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 // stb_image_write with internal linkage: each user (this file, the atlas page checks) compiles its own copy.
 #define STB_IMAGE_WRITE_STATIC
@@ -333,35 +334,67 @@ bool renderScreenshot(Engine& engine, int width, int height, float atSeconds, co
 // Two threads: a game's longest clip can take one about as long as all its others take the other.
 constexpr int kSoundThreads = 2;
 
-int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()> perFrame) {
+PreparedWindow::~PreparedWindow() {
+    if (context) {
+        SDL_GL_MakeCurrent(window, context);
+        renderer.reset(); // while its context is current
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+    }
+    if (window) SDL_DestroyWindow(window);
+    if (video) releaseVideo();
+}
+
+std::unique_ptr<PreparedWindow> prepareWindow(const WindowOptions& options, std::string* error,
+                                              const std::function<void()>& videoUp) {
     if (!displayAvailable()) {
-        logError("no display: use --headless or --screenshot");
-        return 1;
+        if (error) *error = "no display: use --headless or --screenshot";
+        return nullptr;
     }
-    // The art decodes on worker threads while the window and its context are made. The sounds are
-    // synthesised on worker threads too, but only once the first frame is shown: started before, they
-    // made the window's creation (the graphics driver's loading, in the same process) a third slower.
-    auto renderer = std::make_unique<Renderer>();
-    renderer->prefetch(options.assetsDir);
-    renderer->manageResidency(true, engine.scenes().activeSceneName());
-    std::string error;
-    if (!acquireVideo(false, &error)) {
-        logError(error);
-        return 1;
-    }
+    auto w = std::make_unique<PreparedWindow>();
+    // SDL video first, while this may still be the process's only thread: the X keyboard set-up reads
+    // a compose table a character at a time, which costs several times more once the C library has to
+    // lock its files for other threads.
+    if (!acquireVideo(false, error)) return nullptr;
+    w->video = true;
+    if (videoUp) videoUp();
+    // The art description and the font are read on a thread of their own while the window and its
+    // context are made (the pages themselves are read by the upload threads later).
+    w->renderer = std::make_unique<Renderer>();
+    std::thread prefetch([r = w->renderer.get(), dir = options.assetsDir] { r->prefetch(dir); });
+    struct Join {
+        std::thread& t;
+        ~Join() { t.join(); }
+    } join{prefetch};
     requestGles3(true);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::max(options.width, 1), std::max(options.height, 1), flags);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context || !isGles3()) {
-        logError(std::string("cannot open a GL ES 3 window: ") + SDL_GetError());
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        releaseVideo();
+    w->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 std::max(options.width, 1), std::max(options.height, 1), flags);
+    w->context = w->window ? SDL_GL_CreateContext(w->window) : nullptr;
+    if (!w->context || !isGles3()) {
+        if (error) *error = std::string("cannot open a GL ES 3 window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->window, w->context);
+    return w;
+}
+
+int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()> perFrame,
+              std::unique_ptr<PreparedWindow> prepared) {
+    // The sounds are synthesised on worker threads, but only once the first frame is shown: started
+    // before, they made the window's creation (the graphics driver's loading, in the same process) a
+    // third slower.
+    std::string error;
+    if (!prepared) prepared = prepareWindow(options, &error);
+    if (!prepared) {
+        logError(error);
         return 1;
     }
+    SDL_Window* window = prepared->window;
+    SDL_GLContext context = prepared->context;
+    std::unique_ptr<Renderer> renderer = std::move(prepared->renderer);
+    renderer->manageResidency(true, engine.scenes().activeSceneName());
     SDL_GL_MakeCurrent(window, context);
     int stencilBits = 0;
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
@@ -573,9 +606,7 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
     SDL_GL_MakeCurrent(window, nullptr);
     for (SDL_GLContext c : loaderContexts) SDL_GL_DeleteContext(c);
     if (loaderWindow) SDL_DestroyWindow(loaderWindow);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    releaseVideo();
+    prepared.reset(); // the game's context and window, then SDL video
     return exitCode;
 }
 

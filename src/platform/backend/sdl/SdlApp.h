@@ -47,11 +47,31 @@ bool parseWindowSize(std::string_view text, int& width, int& height);
 // dummy SDL video driver). Without one, tell the user: "no display: use --headless or --screenshot".
 bool displayAvailable();
 
-// Opens the window and runs the engine until the window closes, the game quits (Services::quit) or
-// `perFrame` returns false; perFrame runs after each presented frame. Each frame: events -> input,
-// engine.step(real frame time), render, present. Returns 0, or 1 when the window or GL could not be
-// made (the reason is logged).
-int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()> perFrame = {});
+// A window with its GL ES 3 context (current on the calling thread) and the renderer for it, whose art
+// description and font are read on a thread while the window is made: opening it is the slowest part
+// of a start, so the app may open it before it makes the engine, and hand it to runWindow().
+struct PreparedWindow {
+    SDL_Window* window = nullptr;
+    void* context = nullptr; // SDL_GLContext
+    bool video = false;      // SDL video is up for it
+    std::unique_ptr<Renderer> renderer;
+    PreparedWindow() = default;
+    ~PreparedWindow(); // closes what is still here, on the thread that opened it
+    PreparedWindow(const PreparedWindow&) = delete;
+    PreparedWindow& operator=(const PreparedWindow&) = delete;
+};
+// Null, with the reason, when there is no display or no GL ES 3 window can be made. Call it on the
+// thread that runs the window. `videoUp` runs as soon as SDL video is up, before the window is made
+// (and before this starts any thread of its own): where the app starts its own work on threads.
+std::unique_ptr<PreparedWindow> prepareWindow(const WindowOptions& options, std::string* error,
+                                              const std::function<void()>& videoUp = {});
+
+// Runs the engine in the window (`prepared`, else one opened here) until the window closes, the game
+// quits (Services::quit) or `perFrame` returns false; perFrame runs after each presented frame. Each
+// frame: events -> input, engine.step(real frame time), render, present. Returns 0, or 1 when the window
+// or GL could not be made (the reason is logged).
+int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()> perFrame = {},
+              std::unique_ptr<PreparedWindow> prepared = {});
 
 // An offscreen GL ES 3 context with a colour + stencil framebuffer of a chosen size and the renderer on
 // it: for screenshots, render tests and benchmarks. Uses the offscreen video driver unless SDL video is
