@@ -11,8 +11,10 @@
 //                       SDL's own SDL_Renderer with batching on, on the same GL.
 //                       SpritesOurs splits our frame: engine step, draw-list build, GL calls, rasteriser.
 //   SpriteFillCost/N    the fill floor (bench/floor/fill_floor.h: the same quads, one texture, no blend),
-//                       the floor with each per-pixel cost a sprite renderer may add, SDL_Renderer and
-//                       ours, interleaved in one run, each as a multiple of the floor.
+//                       the floor with each per-pixel cost a sprite renderer may add, the floor in
+//                       llvmpipe's rectangle path (+rects: BGRA8 target, 16 quads a draw, as ours draws
+//                       there), SDL_Renderer and ours, interleaved in one run, each as a multiple of the
+//                       floor.
 //   SpritesAt60fps      how many moving sprites each of ours, SDL_Renderer and the floor draws within a
 //                       60 fps frame, and the goals' ratios (ours / SDL_Renderer, floor / ours); also
 //                       the floor in llvmpipe's rectangle path (BGRA8 target, 16 quads a draw), as ours

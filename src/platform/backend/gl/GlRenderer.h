@@ -7,6 +7,9 @@
 // (none for opaque sprites), stencil and scissor per batch; mesh batches with their own
 // program (per-pixel directional light, ambient, rim and Blinn-Phong highlight) and buffers, depth tested
 // (LEQUAL, depth writes on) against the target's depth buffer, which the first mesh batch clears.
+// On Mesa's software rasteriser (llvmpipe), given a colour-only twin of the target, the screen pass's
+// long runs of batches without depth or stencil go there, their quads 16 to a draw call: llvmpipe then
+// bins and fills screen-aligned quads as rectangles (about a third off a frame of 10,000 sprites).
 // Does not: create the context (the SDL and web back-ends do), read any GL state back, or draw anything
 // not in the list.
 //
