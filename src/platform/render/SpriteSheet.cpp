@@ -21,9 +21,18 @@ SpriteFrame insetToCentre(const SpriteFrame& f) {
 } // namespace
 
 SpriteSheet::SpriteSheet() {
-    std::vector<uint8_t> white(8 * 8 * 4, 255);
-    addSprite("__white", 8, 8, white.data());
-    m_frames["__white_centre"] = std::make_unique<SpriteFrame>(insetToCentre(*find("__white")));
+    // The plain white on a page of its own (8 x 8, its edge repeated round it): a run-time page, four
+    // megabytes of pixels, is made only for the first run-time sprite.
+    const uint32_t page = addPage(10, 10, std::vector<uint8_t>(10 * 10 * 4, 255));
+    m_pages[page].keepPixels = true;
+    SpriteFrame f;
+    f.page = page;
+    f.u0 = f.vTop = 0.1f;
+    f.u1 = f.vBottom = 0.9f;
+    f.width = f.height = 8;
+    f.opaque = true;
+    addFrame("__white", f);
+    m_frames["__white_centre"] = std::make_unique<SpriteFrame>(insetToCentre(f));
     m_white = m_frames["__white_centre"].get();
 }
 

@@ -25,6 +25,16 @@
 #define CW_ASSET_THREADS 0
 #endif
 
+#if !defined(__EMSCRIPTEN__) && defined(__unix__)
+#define CW_MAP_FILES 1
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#define CW_MAP_FILES 0
+#endif
+
 // stb_image with internal linkage: each user (this file, the shot checks) compiles its own copy.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -190,6 +200,30 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& out) {
     out.resize(size_t(size));
     f.seekg(0);
     return size == 0 || bool(f.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+std::shared_ptr<const void> mapFileBytes(const std::string& path, const uint8_t*& data, size_t& size) {
+#if CW_MAP_FILES
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st{};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+        const size_t length = size_t(st.st_size);
+        void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (at != MAP_FAILED) {
+            data = static_cast<const uint8_t*>(at);
+            size = length;
+            return std::shared_ptr<const void>(at, [length](const void* p) { ::munmap(const_cast<void*>(p), length); });
+        }
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+#endif
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    if (!readFileBytes(path, *bytes)) return nullptr;
+    data = bytes->data();
+    size = bytes->size();
+    return bytes;
 }
 
 std::vector<uint8_t> AtlasGroups::wanted(size_t sheetPages, std::string_view scene) const {

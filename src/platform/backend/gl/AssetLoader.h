@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,9 @@ namespace cw {
 std::string findAssetsDir(const std::string& preferred = {});
 
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& out);
+// The file's bytes at `data` (`size` of them) for as long as the returned owner lives: mapped where the
+// system can (only what is read of it is ever in memory), else read. Null when it cannot be read.
+std::shared_ptr<const void> mapFileBytes(const std::string& path, const uint8_t*& data, size_t& size);
 
 // Whether atlas pages decode on worker threads (all but a browser build without threads).
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)

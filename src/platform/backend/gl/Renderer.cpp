@@ -29,9 +29,10 @@ void Renderer::prefetch(const std::string& assetsDir) {
     std::string why;
     m_hasAtlas = loadAtlas(m_assetsDir, "atlas", m_sheet, &why, &m_groups);
     if (!m_hasAtlas) logWarning("renderer: atlas not loaded: " + why);
-    std::vector<uint8_t> bytes;
-    if (readFileBytes(m_assetsDir + "/font.ttc", bytes)) {
-        m_hasFont = m_font->load(std::move(bytes), &why);
+    const uint8_t* fontData = nullptr;
+    size_t fontSize = 0;
+    if (auto font = mapFileBytes(m_assetsDir + "/font.ttc", fontData, fontSize)) {
+        m_hasFont = m_font->load(std::move(font), fontData, fontSize, &why);
         if (!m_hasFont) logWarning("renderer: font.ttc not loaded: " + why);
     } else {
         logWarning("renderer: no font.ttc in " + m_assetsDir + "; texts will not draw");

@@ -20,7 +20,8 @@
 namespace cw {
 
 struct SdfFont::Impl {
-    std::vector<uint8_t> bytes;
+    std::shared_ptr<const void> owner; // holds the bytes at `data`
+    const uint8_t* data = nullptr;
     stbtt_fontinfo info{};
     float scale = 1; // font units -> field pixels
     std::unordered_map<uint32_t, GlyphInfo> glyphs;
@@ -39,12 +40,18 @@ SdfFont::~SdfFont() = default;
 bool SdfFont::loaded() const { return m_impl->ok; }
 
 bool SdfFont::load(std::vector<uint8_t> fileBytes, std::string* error) {
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(fileBytes));
+    return load(bytes, bytes->data(), bytes->size(), error);
+}
+
+bool SdfFont::load(std::shared_ptr<const void> owner, const uint8_t* data, size_t size, std::string* error) {
     Impl& s = *m_impl;
     s = Impl{};
     m_pages.clear();
-    s.bytes = std::move(fileBytes);
-    const int offset = s.bytes.empty() ? -1 : stbtt_GetFontOffsetForIndex(s.bytes.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&s.info, s.bytes.data(), offset)) {
+    s.owner = std::move(owner);
+    s.data = data;
+    const int offset = size == 0 || !data ? -1 : stbtt_GetFontOffsetForIndex(data, 0);
+    if (offset < 0 || !stbtt_InitFont(&s.info, data, offset)) {
         if (error) *error = "not a TrueType font or collection";
         return false;
     }

@@ -7,6 +7,7 @@
 // the font's own missing-glyph box). Uses only std and stb_truetype, so the browser back-end can build it.
 #include "platform/render/TextLayout.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ public:
 
     // Takes the font file's bytes. False (with a reason) when they are not a font stb_truetype reads.
     bool load(std::vector<uint8_t> fileBytes, std::string* error);
+    // The same over bytes that stay where they are while `owner` lives (a mapped file: only the parts
+    // the glyphs drawn read are ever in memory).
+    bool load(std::shared_ptr<const void> owner, const uint8_t* data, size_t size, std::string* error);
     bool loaded() const;
 
     const GlyphInfo& glyph(uint32_t codepoint) override;
