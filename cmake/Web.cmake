@@ -63,8 +63,13 @@ include_directories(SYSTEM "${host_include}")
 target_include_directories(cw_platform SYSTEM PRIVATE "${host_include}")
 
 # The game: the same sources as the native tree (CW_GAME_SOURCES, globbed in the top CMakeLists.txt).
+# Compiled for size: a frame of game logic is a fraction of a millisecond either way, and it is most of
+# the code the page downloads. The engine, the renderer and the web back-end keep the build type's
+# optimisation for speed (their loops: particles, physics, the draw list, PNG decoding).
+set(CW_WEB_GAME_OPT "-Oz" CACHE STRING "Optimisation of the game code in the browser build")
 add_library(cw_game STATIC ${CW_GAME_SOURCES})
 cw_target(cw_game)
+target_compile_options(cw_game PRIVATE ${CW_WEB_GAME_OPT})
 target_link_libraries(cw_game PUBLIC cw_platform)
 
 # The renderer shared with the desktop (src/platform/backend/gl), and the web back-end over it.
@@ -142,6 +147,7 @@ file(GLOB CW_WEB_MAIN CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/app/web/*.cpp)
 add_executable(carwash_web ${CW_WEB_MAIN} ${PROJECT_SOURCE_DIR}/src/app/Autoplay.cpp
                            ${PROJECT_SOURCE_DIR}/src/app/Autoplay2D.cpp ${PROJECT_SOURCE_DIR}/src/app/AutoplayAds.cpp)
 cw_target(carwash_web)
+target_compile_options(carwash_web PRIVATE ${CW_WEB_GAME_OPT})
 target_link_libraries(carwash_web PRIVATE cw_game cw_backend_web)
 add_dependencies(carwash_web cw_web_data cw_web_icons)
 set_target_properties(carwash_web PROPERTIES OUTPUT_NAME carwash SUFFIX ".js"
