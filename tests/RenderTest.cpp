@@ -740,9 +740,14 @@ TEST_F(RenderTest, LongRunsOfQuadsAroundAMaskedSpriteAndAHullDrawEveryQuad) {
         return centres;
     };
     const std::vector<Vec2> upper = grid(0.4f, 1, 5), lower = grid(-4.6f, 3, -1);
-    sprite(nullptr, "masked", {0, -0.5f}, {3, 0.6f}, 2, Color(0, 0, 1, 1))->maskInteraction =
-        MaskInteraction::VisibleInside;
-    mask(nullptr, {0, -0.5f}, 0.5f);
+    // A UI mask over the world, drawn after both runs: the pass opens on the colour alone and clears
+    // the stencil when the mask first needs it. Moved between two frames, it clips where it is now.
+    const float u = Canvas::kUnitsPerWorldUnit;
+    Image* disc = image(canvas(), Vec2{1, -0.5f} * u, Vec2{0.5f, 0.5f} * u, Color(1, 1, 1, 1), "t_disc");
+    disc->gameObject()->addComponent<Mask>()->showMaskGraphic = false;
+    image(disc->gameObject(), {0, 0}, Vec2{3, 0.6f} * u, Color(0, 0, 1, 1));
+    render();
+    disc->gameObject()->setAnchoredPosition(Vec2{0, -0.5f} * u);
     render();
     renderer().options().trimFromPixels = trimFrom;
     EXPECT_GT(renderer().stats().trimmed, 0);
@@ -754,7 +759,7 @@ TEST_F(RenderTest, LongRunsOfQuadsAroundAMaskedSpriteAndAHullDrawEveryQuad) {
         }
     EXPECT_EQ(missing, 0);
     EXPECT_TRUE(atWorld({0, -0.5f}).blue()) << atWorld({0, -0.5f});
-    EXPECT_TRUE(atWorld({1.2f, -0.5f}).dark()) << "the mask clips: " << atWorld({1.2f, -0.5f});
+    EXPECT_TRUE(atWorld({1, -0.5f}).dark()) << "the mask clips: " << atWorld({1, -0.5f});
 }
 
 TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {

@@ -956,8 +956,29 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
     int screenW = 0, screenH = 0;
     bool clearColorSet = false;
     for (const Pass& pass : list.passes) {
+        // On the software rasteriser, batches that need no depth or stencil draw into the target's
+        // colour alone where there are enough of them in a row (each change of framebuffer ends its
+        // scene): without a depth-stencil buffer it takes screen-aligned quads as rectangles, binned
+        // and filled for far less than two triangles. A pass that opens with such a run clears its
+        // colour there and its stencil when it first goes back to the whole target.
+        const bool split = pass.target == Pass::Target::Screen && colorOnlyFramebuffer && m_rectDraws;
+        bool stencilToClear = false;
+        unsigned target = framebuffer;
+        if (split) {
+            m_runAfter.assign(pass.batches.size() + 1, 0);
+            for (size_t k = pass.batches.size(); k-- > 0;) {
+                const Batch& b = pass.batches[k];
+                m_runAfter[k] = b.state.mesh || b.state.stencil.enabled() ? 0 : b.indexCount + m_runAfter[k + 1];
+            }
+            size_t first = 0;
+            while (first < pass.batches.size() && !pass.batches[first].indexCount) ++first;
+            if (first < pass.batches.size() && m_runAfter[first] >= kColorOnlyRun) {
+                target = colorOnlyFramebuffer;
+                stencilToClear = pass.clearStencil;
+            }
+        }
         if (pass.target == Pass::Target::Screen) {
-            bindFramebuffer(framebuffer);
+            bindFramebuffer(target);
             screenW = pass.width;
             screenH = pass.height;
         } else {
@@ -971,13 +992,13 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
         m_proj[1] = 2.0f / float(pass.height);
         m_proj[2] = m_proj[3] = -1.0f;
         ++m_passSerial;
-        if (pass.clearColor || pass.clearStencil) {
+        const auto clear = [&](bool color, bool stencil) {
             if (m_state.scissorTest) {
                 glDisable(GL_SCISSOR_TEST);
                 m_state.scissorTest = false;
             }
             GLbitfield bits = 0;
-            if (pass.clearColor) {
+            if (color) {
                 if (!m_state.colorWrite) {
                     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
                     m_state.colorWrite = true;
@@ -986,7 +1007,7 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
                 clearColorSet = true;
                 bits |= GL_COLOR_BUFFER_BIT;
             }
-            if (pass.clearStencil) {
+            if (stencil) {
                 if (m_state.stencil.writeMask != 0xff) {
                     glStencilMask(0xff);
                     m_state.stencil.writeMask = 0xff;
@@ -995,27 +1016,19 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
                 bits |= GL_STENCIL_BUFFER_BIT;
             }
             glClear(bits);
-        }
-        // On the software rasteriser, batches that need no depth or stencil draw into the target's
-        // colour alone where there are enough of them in a row (each change of framebuffer ends its
-        // scene): without a depth-stencil buffer it takes screen-aligned quads as rectangles, binned
-        // and filled for far less than two triangles.
-        const bool split = pass.target == Pass::Target::Screen && colorOnlyFramebuffer && m_rectDraws;
-        if (split) {
-            m_runAfter.assign(pass.batches.size() + 1, 0);
-            for (size_t k = pass.batches.size(); k-- > 0;) {
-                const Batch& b = pass.batches[k];
-                m_runAfter[k] = b.state.mesh || b.state.stencil.enabled() ? 0 : b.indexCount + m_runAfter[k + 1];
-            }
-        }
+        };
+        if (pass.clearColor || (pass.clearStencil && !stencilToClear)) clear(pass.clearColor, pass.clearStencil && !stencilToClear);
         for (size_t k = 0; k < pass.batches.size(); ++k) {
             const Batch& b = pass.batches[k];
             if (!b.indexCount) continue;
             if (split) {
-                if (!m_runAfter[k])
+                if (!m_runAfter[k]) {
                     bindFramebuffer(framebuffer);
-                else if (m_state.fbo != colorOnlyFramebuffer && m_runAfter[k] >= kColorOnlyRun)
+                    if (stencilToClear) clear(false, true);
+                    stencilToClear = false;
+                } else if (m_state.fbo != colorOnlyFramebuffer && m_runAfter[k] >= kColorOnlyRun) {
                     bindFramebuffer(colorOnlyFramebuffer);
+                }
             }
             if (b.state.mesh != m_state.meshVao) {
                 glBindVertexArray(b.state.mesh ? m_meshVao : m_vao);
