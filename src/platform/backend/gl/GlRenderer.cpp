@@ -142,38 +142,52 @@ GlRenderer::~GlRenderer() {
     release();
 }
 
-bool GlRenderer::init(std::string* error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, "#version 300 es\n", kVertexShader, error);
-    if (!vs) return false;
-    for (int mode = 0; mode < kModes; ++mode) {
-        const std::string prefix = "#version 300 es\n#define MODE " + std::to_string(mode) + "\n";
-        GLuint fs = compile(GL_FRAGMENT_SHADER, prefix.c_str(), kFragmentShader, error);
-        if (!fs) {
-            glDeleteShader(vs);
-            return false;
-        }
-        GLuint program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {};
-            glGetProgramInfoLog(program, sizeof log, nullptr, log);
-            if (error) *error = std::string("shader link: ") + log;
-            glDeleteProgram(program);
-            glDeleteShader(vs);
-            return false;
-        }
-        m_programs[mode] = program;
-        m_projLoc[mode] = glGetUniformLocation(program, "u_proj");
-        glUseProgram(program);
-        glUniform1i(glGetUniformLocation(program, "u_tex"), 0);
+bool GlRenderer::linkProgram(int mode, std::string* error) {
+    if (m_programs[mode]) return true;
+    if (m_programTried[mode]) return false;
+    m_programTried[mode] = true;
+    const std::string prefix = "#version 300 es\n#define MODE " + std::to_string(mode) + "\n";
+    GLuint fs = compile(GL_FRAGMENT_SHADER, prefix.c_str(), kFragmentShader, error);
+    if (!fs) return false;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, m_spriteVs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader link: ") + log;
+        glDeleteProgram(program);
+        return false;
     }
+    m_programs[mode] = program;
+    m_projLoc[mode] = glGetUniformLocation(program, "u_proj");
+    glUseProgram(program); // the caller binds what it draws with next, or 0
+    glUniform1i(glGetUniformLocation(program, "u_tex"), 0);
+    return true;
+}
+
+void GlRenderer::linkAllPrograms() {
+    if (!m_program) return;
+    std::string error;
+    for (int mode = 0; mode < kModes; ++mode)
+        if (!linkProgram(mode, &error) && !error.empty()) logError("renderer: " + error);
+    error.clear();
+    if (!linkMeshProgram(&error) && !error.empty()) logError("renderer: " + error);
     glUseProgram(0);
-    glDeleteShader(vs);
+}
+
+bool GlRenderer::init(std::string* error) {
+    // The programs are linked when a frame first draws with them (a software rasteriser compiles them
+    // at a millisecond each, which the first frame need not wait for) or by linkAllPrograms(); the
+    // first one now, so that a GL that cannot build them fails here.
+    m_spriteVs = compile(GL_VERTEX_SHADER, "#version 300 es\n", kVertexShader, error);
+    if (!m_spriteVs) return false;
+    if (!linkProgram(0, error)) return false;
+    glUseProgram(0);
     m_program = m_programs[0];
 
     glGenSamplers(1, &m_bilinear);
@@ -205,7 +219,7 @@ bool GlRenderer::init(std::string* error) {
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    if (!initMeshProgram(error)) return false;
+    initMeshBuffers();
 
     GLint maxTex = 2048;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex); // once, at start-up
@@ -216,7 +230,10 @@ bool GlRenderer::init(std::string* error) {
     return true;
 }
 
-bool GlRenderer::initMeshProgram(std::string* error) {
+bool GlRenderer::linkMeshProgram(std::string* error) {
+    if (m_meshProgram) return true;
+    if (m_meshTried) return false;
+    m_meshTried = true;
     GLuint vs = compile(GL_VERTEX_SHADER, "#version 300 es\n", kMeshVertexShader, error);
     if (!vs) return false;
     GLuint fs = compile(GL_FRAGMENT_SHADER, "#version 300 es\n", kMeshFragmentShader, error);
@@ -246,7 +263,10 @@ bool GlRenderer::initMeshProgram(std::string* error) {
     m_meshAmbientLoc = glGetUniformLocation(program, "u_ambient");
     m_meshRimLoc = glGetUniformLocation(program, "u_rim");
     m_meshMaterialLoc = glGetUniformLocation(program, "u_material");
+    return true;
+}
 
+void GlRenderer::initMeshBuffers() {
     glGenVertexArrays(1, &m_meshVao);
     glGenBuffers(1, &m_meshVbo);
     glGenBuffers(1, &m_meshIbo);
@@ -264,10 +284,15 @@ bool GlRenderer::initMeshProgram(std::string* error) {
                           reinterpret_cast<void*>(offsetof(MeshVertex, color)));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return true;
 }
 
 void GlRenderer::useMeshProgram(const BatchState& s, const MeshLight& light) {
+    if (!m_meshProgram) {
+        std::string error;
+        if (!linkMeshProgram(&error) && !error.empty()) logError("renderer: " + error);
+        m_state.program = m_meshProgram; // linking bound nothing; 0 draws nothing
+        glUseProgram(m_meshProgram);
+    }
     if (m_state.program != m_meshProgram) {
         glUseProgram(m_meshProgram);
         m_state.program = m_meshProgram;
@@ -311,6 +336,11 @@ void GlRenderer::release() {
     }
     if (m_bilinear) glDeleteSamplers(1, &m_bilinear);
     m_bilinear = 0;
+    if (m_spriteVs) glDeleteShader(m_spriteVs);
+    m_spriteVs = 0;
+    for (bool& t : m_programTried)
+        t = false;
+    m_meshTried = false;
     if (m_meshProgram) glDeleteProgram(m_meshProgram);
     glDeleteBuffers(1, &m_meshVbo);
     glDeleteBuffers(1, &m_meshIbo);
@@ -786,6 +816,11 @@ void GlRenderer::apply(const BatchState& s) {
     State& g = m_state;
     if (!s.mesh) {
         const int mode = std::min(int(s.mode), kModes - 1);
+        if (!m_programs[mode]) {
+            std::string error;
+            if (!linkProgram(mode, &error) && !error.empty()) logError("renderer: " + error);
+            g.program = ~0u; // linking left another program bound
+        }
         if (g.program != m_programs[mode]) {
             glUseProgram(m_programs[mode]);
             g.program = m_programs[mode];

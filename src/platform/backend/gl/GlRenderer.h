@@ -44,6 +44,9 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     bool init(std::string* error);
+    // Links every program no frame has drawn with yet (they are otherwise linked when first needed);
+    // leaves no program bound.
+    void linkAllPrograms();
     // Draws the list; the screen pass goes to `framebuffer` (0: the window's). `colorOnlyFramebuffer`,
     // when not 0, has the same colour buffer and no depth or stencil: on the software rasteriser the
     // batches that need neither go there (see draw()).
@@ -133,13 +136,17 @@ private:
     void drawBatch(const DrawList& list, const Batch& b, bool rects);
     unsigned textureFor(const TextureRef& ref) const;
     void apply(const BatchState& s);
-    bool initMeshProgram(std::string* error);
+    bool linkProgram(int mode, std::string* error);
+    bool linkMeshProgram(std::string* error);
+    void initMeshBuffers();
     void useMeshProgram(const BatchState& s, const MeshLight& light);
     void bindFramebuffer(unsigned fbo);
     void setViewport(int w, int h);
 
     static constexpr int kModes = 6; // one program per ShadeMode
     unsigned m_programs[kModes] = {};
+    bool m_programTried[kModes] = {}, m_meshTried = false; // a program that failed is not tried again
+    unsigned m_spriteVs = 0;                                  // shared by the sprite programs
     int m_projLoc[kModes] = {-1, -1, -1, -1, -1, -1};
     unsigned m_bilinear = 0; // the sampler of Sampling::Bilinear (pages keep their levels for the rest)
     uint64_t m_projPass[kModes] = {};

@@ -93,7 +93,9 @@ bool Renderer::init(const std::string& assetsDir, std::string* error,
 }
 
 void Renderer::firstFrameShown() {
-    if (m_gl) m_gl->holdPagesBelow(0);
+    if (!m_gl) return;
+    m_gl->holdPagesBelow(0);
+    m_gl->linkAllPrograms();
 }
 
 void Renderer::render(Engine& engine, unsigned framebuffer, int width, int height, unsigned colorOnlyFramebuffer) {
