@@ -112,7 +112,8 @@ async function cwPaintPage(bundle) {
 // The packer's finishing steps and the PNG, off the main thread where the browser allows workers (a
 // large page is some hundreds of milliseconds of work), else here.
 var cwWorker = null;
-var cwWorkerJobs = [];
+var cwWorkerJobs = {}; // by id: a small page can come back before a large one sent ahead of it
+var cwWorkerNext = 0;
 function cwFinishInWorker(width, height, px, rects) {
     if (cwWorker === null) {
         try {
@@ -120,19 +121,22 @@ function cwFinishInWorker(width, height, px, rects) {
                 "\nonmessage = function (e) {\n" +
                 "    var d = e.data;\n" +
                 "    cwFinishPage(d.width, d.height, d.px, d.rects).then(function (png) {\n" +
-                "        postMessage({ png: png }, [png.buffer]);\n" +
-                "    }, function (err) { postMessage({ error: String(err) }); });\n" +
+                "        postMessage({ id: d.id, png: png }, [png.buffer]);\n" +
+                "    }, function (err) { postMessage({ id: d.id, error: String(err) }); });\n" +
                 "};\n";
             cwWorker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
             cwWorker.onmessage = function (e) {
-                var job = cwWorkerJobs.shift();
+                var job = cwWorkerJobs[e.data.id];
+                delete cwWorkerJobs[e.data.id];
                 if (e.data.error) job.reject(new Error(e.data.error));
                 else job.resolve(e.data.png);
             };
             cwWorker.onerror = function (e) {
                 e.preventDefault();
                 cwWorker = false; // no worker from now on; the jobs waiting are done here
-                cwWorkerJobs.splice(0).forEach(function (job) { job.again(); });
+                var waiting = cwWorkerJobs;
+                cwWorkerJobs = {};
+                Object.keys(waiting).forEach(function (id) { waiting[id].again(); });
             };
         } catch (e) {
             cwWorker = false;
@@ -140,11 +144,12 @@ function cwFinishInWorker(width, height, px, rects) {
     }
     if (!cwWorker) return cwFinishPage(width, height, px, rects);
     return new Promise(function (resolve, reject) {
-        cwWorkerJobs.push({
+        var id = cwWorkerNext++;
+        cwWorkerJobs[id] = {
             resolve: resolve, reject: reject,
             again: function () { cwFinishPage(width, height, px, rects).then(resolve, reject); },
-        });
-        cwWorker.postMessage({ width: width, height: height, px: px, rects: rects });
+        };
+        cwWorker.postMessage({ id: id, width: width, height: height, px: px, rects: rects });
     });
 }
 
