@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 // stb_image_write with internal linkage: each user (this file, the atlas page checks) compiles its own copy.
@@ -440,20 +441,35 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
             exitCode = 1;
         }
 
-        // The sound device opens once the first frame is on screen: finding one (or finding there is
-        // none) can take a tenth of a second. The sounds the first frame started join it then.
+        // The sound device opens once the first frame is on screen, on a thread of its own: finding one
+        // (or finding there is none) can take a tenth of a second, which would freeze the splash. The
+        // game plays silently until then; the sounds already started join the device when it is ready.
         SdlAudioOutput audio(engine.audio().bank());
-        bool audioTried = false;
+        struct AudioOpened {
+            bool ok = false;
+            std::string error;
+        };
+        std::future<AudioOpened> audioOpening; // after `audio`: its destructor waits for the open first
         const auto openAudio = [&] {
-            if (audioTried) return;
-            audioTried = true;
-            std::string audioError;
-            if (audio.open(&audioError)) {
+            if (audioOpening.valid()) return;
+            audioOpening = std::async(std::launch::async, [&audio] {
+                AudioOpened r;
+                r.ok = audio.open(&r.error);
+                return r;
+            });
+        };
+        bool audioAttached = false;
+        const auto attachAudio = [&](bool wait) {
+            if (audioAttached || !audioOpening.valid()) return;
+            if (!wait && audioOpening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+            audioAttached = true;
+            const AudioOpened r = audioOpening.get();
+            if (r.ok) {
                 audio.setListenerVolume(engine.audio().listenerVolume());
                 audio.setPaused(engine.audio().paused());
                 engine.audio().setOutput(&audio);
             } else {
-                logInfo(audioError + " (playing silently)");
+                logInfo(r.error + " (playing silently)");
             }
         };
 
@@ -551,6 +567,7 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
                 options.frameStats->add(pending);
                 havePending = false;
             }
+            attachAudio(false);
             engine.step(options.fixedStep > 0 ? options.fixedStep : dt);
             const Uint64 stepped = SDL_GetPerformanceCounter();
 
@@ -598,6 +615,7 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
             pending.interval = ms(SDL_GetPerformanceCounter() - pendingStart);
             options.frameStats->add(pending);
         }
+        if (audioOpening.valid()) audioOpening.wait(); // the device is not closed under its opener
         if (engine.audio().output() == &audio) engine.audio().setOutput(nullptr);
         audio.close();
         renderer.reset(); // while the context is current
