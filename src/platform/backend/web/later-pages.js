@@ -29,18 +29,28 @@ Module["carwashLaterPages"] = function (dir, scene) {
     });
     var started = performance.now();
     (async function () {
-        // A page is drawn while the worker finishes the one before.
+        // A page is drawn while the worker finishes the one before. The renderer may decode a page in
+        // the first frame that finds it (one the next scene wants), so pages are handed over a few
+        // frames apart: never two decodes in one frame.
         var lost = function (p, e) { console.warn("atlas page " + p + " did not arrive: " + e); };
+        var handOver = Promise.resolve();
+        var frames = function (n) {
+            return new Promise(function (resolve) {
+                var tick = function () { if (--n <= 0) resolve(); else requestAnimationFrame(tick); };
+                requestAnimationFrame(tick);
+            });
+        };
         for (var i = 0; i < left.length; ++i) {
             var name = left[i];
             try {
                 var painted = await cwPaintPage(await bundles[i]);
-                painted.png.then(function (p, png) {
-                    FS.writeFile(dir + "/" + p, png);
+                handOver = Promise.all([painted.png, handOver]).then(function (p, done) {
+                    FS.writeFile(dir + "/" + p, done[0]);
                     status.arrived++;
                     status.ms = Math.round(performance.now() - started);
                     status.times[p] = status.ms;
-                }.bind(null, name), lost.bind(null, name));
+                    return frames(3);
+                }.bind(null, name), function (p, e) { lost(p, e); }.bind(null, name));
             } catch (e) {
                 lost(name, e);
             }
@@ -85,16 +95,21 @@ async function cwPaintPage(bundle) {
     canvas.width = width;
     canvas.height = height;
     var ctx = canvas.getContext("2d", { willReadFrequently: true });
-    var images = bundle.sprites.map(function (s) {
+    // Each sprite's SVG is loaded a few sprites ahead of its drawing, not all at once (a page has up to
+    // a hundred: together a long task).
+    var load = function (s) {
         var img = new Image();
         var url = URL.createObjectURL(new Blob([s[6]], { type: "image/svg+xml" }));
         img.src = url;
         return img.decode().then(function () { return img; }, function (e) {
             throw new Error("a sprite's SVG does not load (" + e + ")");
         }).finally(function () { URL.revokeObjectURL(url); });
-    });
+    };
+    var ahead = 4;
+    var images = bundle.sprites.slice(0, ahead).map(load);
     for (var i = 0; i < bundle.sprites.length; ++i) {
         var s = bundle.sprites[i];
+        if (i + ahead < bundle.sprites.length) images.push(load(bundle.sprites[i + ahead]));
         var img = await images[i];
         ctx.save();
         ctx.beginPath();
