@@ -40,8 +40,13 @@ floor() {
 }
 median() { sort -n | awk '{a[NR]=$1} END {if (NR) print (NR % 2 ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2)}'; }
 g=() fl=()
+# Each program starts on a settled server: the X server is still tearing down the last program's window
+# and connection for a moment after it exits, and whichever starts then pays for it.
+settle() { sleep 0.3; }
 for i in $(seq "$runs"); do
+    settle
     a="$(floor)"
+    settle
     b="$(game)"
     echo "run $i: floor ${a:-?} ms, game ${b:-?} ms"
     [ -n "$a" ] && fl+=("$a")
