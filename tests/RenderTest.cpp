@@ -830,8 +830,9 @@ TEST_F(RenderTest, AGroupsPageIsReleasedWhenItsSceneGoesAndLoadedAgainWhenItCome
         bool red;
         int loads; // times the page was read so far
     };
-    for (const Step& step : {Step{"ResidencyA", true, 1}, Step{"ResidencyA", true, 1}, Step{"ResidencyB", false, 1},
-                             Step{"ResidencyA", true, 2}}) {
+    // From another scene first, so that a page left up by an earlier run of this test goes down.
+    for (const Step& step : {Step{"ResidencyB", false, 0}, Step{"ResidencyA", true, 1}, Step{"ResidencyA", true, 1},
+                             Step{"ResidencyB", false, 1}, Step{"ResidencyA", true, 2}}) {
         ASSERT_TRUE(engine().scenes().loadSceneNow(step.scene));
         render();
         EXPECT_EQ(atWorld({0, 0}).red(), step.red) << step.scene << " " << atWorld({0, 0});
