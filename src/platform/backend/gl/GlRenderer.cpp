@@ -127,6 +127,24 @@ GLuint compile(GLenum type, const char* prefix, const char* src, std::string* er
     return s;
 }
 
+// Links the two shaders into a program (the shaders are left to the caller); 0 with the log on failure.
+GLuint link(GLuint vs, GLuint fs, const char* what, std::string* error) {
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        if (error) *error = std::string(what) + " link: " + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 // `maxLevel` > 0: trilinear over levels 0 .. maxLevel (kPageMipLevels for atlas pages).
 void setSampling(int maxLevel) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, maxLevel > 0 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
@@ -149,20 +167,9 @@ bool GlRenderer::linkProgram(int mode, std::string* error) {
     const std::string prefix = "#version 300 es\n#define MODE " + std::to_string(mode) + "\n";
     GLuint fs = compile(GL_FRAGMENT_SHADER, prefix.c_str(), kFragmentShader, error);
     if (!fs) return false;
-    GLuint program = glCreateProgram();
-    glAttachShader(program, m_spriteVs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
+    GLuint program = link(m_spriteVs, fs, "shader", error);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader link: ") + log;
-        glDeleteProgram(program);
-        return false;
-    }
+    if (!program) return false;
     m_programs[mode] = program;
     m_projLoc[mode] = glGetUniformLocation(program, "u_proj");
     glUseProgram(program); // the caller binds what it draws with next, or 0
@@ -241,21 +248,10 @@ bool GlRenderer::linkMeshProgram(std::string* error) {
         glDeleteShader(vs);
         return false;
     }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
+    GLuint program = link(vs, fs, "mesh shader", error);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        if (error) *error = std::string("mesh shader link: ") + log;
-        glDeleteProgram(program);
-        return false;
-    }
+    if (!program) return false;
     m_meshProgram = program;
     m_meshProjLoc = glGetUniformLocation(program, "u_proj");
     m_meshToLightLoc = glGetUniformLocation(program, "u_toLight");
