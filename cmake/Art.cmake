@@ -3,7 +3,8 @@
 #   include(cmake/Art.cmake)
 #   cw_add_art(TARGET <target> SVG_DIR <dir> OUTPUT_DIR <dir> SCALE <s>
 #              [NAME <atlas name, default "atlas">] [MAX_SIZE <page edge, default 2048>] [PADDING <px, default 2>]
-#              [RAW_MIPS <n>: also <name>_<i>.rgba, each page with n mip levels, ready to upload as it is]
+#              [RAW_MIPS <n>: also <name>_<i>.rgba, each page with n mip levels, ready to upload as it is,
+#               and <name>_<i>.blocks, the same block-compressed for GLs that sample S3TC]
 #              [GROUPS <file>: which scenes draw which sprites, default SVG_DIR/groups.json when there is one])
 #
 # One SVG unit is one unit of the 1080 x 1920 reference canvas; SCALE is the pixels per unit of the

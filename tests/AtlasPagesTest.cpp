@@ -226,6 +226,65 @@ TEST_F(AtlasLoadTest, APageLoadsAgainOnceItsPixelsAreGoneAndARawOneComesInBandsA
     EXPECT_EQ(handed, std::vector<int>{1});
 }
 
+TEST_F(AtlasLoadTest, ABlockPageBesideThePngComesInBandsOfBlockRowsUnlessItsHeaderOrLengthDisagrees) {
+    // 8 x 12 pages; level 1 is 4 x 6 (two block rows, the second half full), level 2 is 2 x 3.
+    std::vector<uint8_t> px(8 * 12 * 4, 90);
+    const char* names[] = {"k_0", "k_1", "k_2", "k_3"};
+    for (const char* n : names)
+        ASSERT_TRUE(stbi_write_png((m_dir / (std::string(n) + ".png")).string().c_str(), 8, 12, 4, px.data(), 8 * 4));
+    write("k.json", R"({"pages": ["k_0.png", "k_1.png", "k_2.png", "k_3.png"], "sprites": {}})");
+    // Each block's bytes count up from where it is in the file, so where a band starts shows.
+    const auto page = [](uint32_t w, uint32_t h, uint32_t format, int trim) {
+        std::string b = std::string("CWBLOCK", 8);
+        for (uint32_t v : {w, h, 2u, format})
+            for (int i = 0; i < 4; ++i)
+                b += char(v >> (8 * i));
+        const size_t blockBytes = format == 1 ? 8 : 16;
+        const size_t blocks = (2 * 3) + (1 * 2) + (1 * 1);
+        for (size_t i = 0; i < blocks * blockBytes - size_t(trim); ++i)
+            b += char(i);
+        return b;
+    };
+    write("k_0.blocks", page(8, 12, 3, 0));
+    write("k_1.blocks", page(8, 12, 1, 0));
+    write("k_2.blocks", page(8, 12, 3, 1)); // cut short: not read
+    write("k_3.blocks", page(12, 8, 3, 0)); // another build's size: not read
+    SpriteSheet sheet;
+    std::string error;
+    ASSERT_TRUE(loadAtlas(m_dir.string(), "k", sheet, &error)) << error;
+    const size_t first = sheet.pages().size() - 4;
+    if (!kAtlasDecodesInBackground) return; // the browser without threads reads PNGs only
+    EXPECT_FALSE(sheet.pages()[first + 2].readBlocks);
+    EXPECT_FALSE(sheet.pages()[first + 3].readBlocks);
+    for (int format : {3, 1}) {
+        const SpritePage& p = sheet.pages()[first + (format == 3 ? 0 : 1)];
+        ASSERT_TRUE(p.readBlocks);
+        EXPECT_EQ(p.blockFormat, format);
+        EXPECT_EQ(p.blockLevels, 2);
+        const size_t blockBytes = format == 1 ? 8 : 16;
+        struct Band {
+            int level, y, rows;
+            size_t bytes;
+            uint8_t firstByte;
+            bool operator==(const Band&) const = default;
+        };
+        std::vector<Band> bands;
+        const auto collect = [&](int level, int y, int rows, const uint8_t* b) {
+            const int w = std::max(8 >> level, 1);
+            const size_t bytes = size_t((w + 3) / 4) * size_t((rows + 3) / 4) * blockBytes;
+            bands.push_back({level, y, rows, bytes, b[0]});
+        };
+        EXPECT_TRUE(p.readBlocks(collect, 0));
+        const auto at = [&](size_t block) { return uint8_t(block * blockBytes); };
+        const std::vector<Band> all = {{0, 0, 12, 6 * blockBytes, at(0)}, {1, 0, 6, 2 * blockBytes, at(6)},
+                                       {2, 0, 3, blockBytes, at(8)}};
+        EXPECT_EQ(bands, all) << format;
+        bands.clear();
+        EXPECT_TRUE(p.readBlocks(collect, 1)); // the levels above the first are skipped
+        EXPECT_EQ(bands, std::vector<Band>(all.begin() + 1, all.end())) << format;
+    }
+}
+
 TEST_F(AtlasLoadTest, APageNotHereYetLoadsNothingUntilItArrivesWhenTheDescriptionGivesItsSize) {
     write("l.json", R"({"pages": ["l_0.png"], "pageSizes": [[4, 2]],
                         "sprites": {"s": {"page": 0, "x": 0, "y": 0, "w": 4, "h": 2}}})");

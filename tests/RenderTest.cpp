@@ -890,6 +890,76 @@ TEST_F(RenderTest, AScreenPageGoesUpFromTheLevelTheScreenSizeNeedsAndAgainWhenTh
     p.screenPpu = 0;
 }
 
+TEST_F(RenderTest, ABlockPageDrawsItsBlocksWhereTheGlSamplesThemAndItsRgbaWhenAskedNotTo) {
+    // 8 x 8 pages whose blocks hold red on the left half and clear blue on the right (BC3), or red
+    // throughout (BC1), and whose RGBA bands hold opaque green: what shows says which went up.
+    SpriteSheet& sheet = renderer().sprites();
+    const auto bc3 = [](bool opaque, uint16_t colour) {
+        std::vector<uint8_t> b = {uint8_t(opaque ? 255 : 0), uint8_t(opaque ? 255 : 0), 0, 0, 0, 0, 0, 0};
+        b.insert(b.end(), {uint8_t(colour & 255), uint8_t(colour >> 8), 0, 0, 0, 0, 0, 0});
+        return b;
+    };
+    const auto makePage = [&](const char* name, int format) {
+        if (sheet.find(name)) return;
+        const uint32_t page = sheet.addPage(8, 8, {}, [](SpritePage& p) { p.rgba.assign(8 * 8 * 4, 255); });
+        SpritePage& p = sheet.pages()[page];
+        p.bandLevels = p.blockLevels = 2;
+        p.blockFormat = format;
+        p.readBands = [](const SpritePage::BandSink& sink, int first) {
+            for (int level = first; level <= 2; ++level) {
+                const int side = 8 >> level;
+                std::vector<uint8_t> px(size_t(side * side) * 4, 0);
+                for (size_t i = 0; i < px.size(); i += 4) px[i + 1] = px[i + 3] = 255;
+                sink(level, 0, side, px.data());
+            }
+            return true;
+        };
+        p.readBlocks = [format, bc3](const SpritePage::BandSink& sink, int first) {
+            for (int level = first; level <= 2; ++level) {
+                const int blocksAcross = level == 0 ? 2 : 1;
+                std::vector<uint8_t> row;
+                for (int b = 0; b < blocksAcross; ++b) {
+                    if (format == 1) {
+                        row.insert(row.end(), {0x00, 0xF8, 0, 0, 0, 0, 0, 0}); // red, every index 0
+                    } else {
+                        const auto block = b == 0 ? bc3(true, 0xF800) : bc3(false, 0x001F);
+                        row.insert(row.end(), block.begin(), block.end());
+                    }
+                }
+                std::vector<uint8_t> level0;
+                for (int r = 0; r < (level == 0 ? 2 : 1); ++r) level0.insert(level0.end(), row.begin(), row.end());
+                sink(level, 0, 8 >> level, level0.data());
+            }
+            return true;
+        };
+        SpriteFrame f;
+        f.page = page;
+        f.u0 = f.vTop = 0;
+        f.u1 = f.vBottom = 1;
+        f.width = f.height = 8;
+        sheet.addFrame(name, f);
+    };
+    makePage("t_blocks_bc3", 3);
+    makePage("t_blocks_bc1", 1);
+    makePage("t_blocks_refused", 3);
+    // 2 x 2 world units each (96 pixels): half a unit in from the middle is well inside either half.
+    ::unsetenv("CW_PAGE_BLOCKS");
+    sprite(nullptr, "bc3", {-1.4f, 2}, {2, 2}, 0, Color::white(), "t_blocks_bc3");
+    sprite(nullptr, "bc1", {1.4f, 2}, {2, 2}, 0, Color::white(), "t_blocks_bc1");
+    render();
+    EXPECT_TRUE(atWorld({-1.9f, 2}).red()) << atWorld({-1.9f, 2});
+    EXPECT_TRUE(atWorld({-0.9f, 2}).dark()) << atWorld({-0.9f, 2}); // clear: the background shows
+    EXPECT_TRUE(atWorld({0.9f, 2}).red()) << atWorld({0.9f, 2});
+    EXPECT_TRUE(atWorld({1.9f, 2}).red()) << atWorld({1.9f, 2});
+    // A page first drawn while CW_PAGE_BLOCKS=0 goes up from its RGBA bands.
+    ::setenv("CW_PAGE_BLOCKS", "0", 1);
+    sprite(nullptr, "refused", {0, -2.5f}, {2, 2}, 0, Color::white(), "t_blocks_refused");
+    render();
+    ::unsetenv("CW_PAGE_BLOCKS");
+    EXPECT_TRUE(atWorld({-0.5f, -2.5f}).green()) << atWorld({-0.5f, -2.5f});
+    EXPECT_TRUE(atWorld({0.5f, -2.5f}).green()) << atWorld({0.5f, -2.5f});
+}
+
 TEST(ScreenshotWriter, AFullDiskIsAFailureNotAWrittenPicture) {
     const std::vector<uint8_t> rgba(size_t(8) * 8 * 4, 200);
     std::string error;

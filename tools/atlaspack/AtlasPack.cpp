@@ -1,5 +1,7 @@
 #include "AtlasPack.h"
 
+#include "BlockCompress.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -282,38 +284,69 @@ std::string atlasRawPageFileName(const std::string& name, int page) {
     return name + "_" + std::to_string(page) + ".rgba";
 }
 
-std::vector<std::uint8_t> atlasRawPage(const AtlasImage& page, int mipLevels) {
-    std::vector<std::uint8_t> out = {'C', 'W', 'R', 'G', 'B', 'A', 1, 0};
-    const auto u32 = [&out](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    u32(static_cast<std::uint32_t>(page.width));
-    u32(static_cast<std::uint32_t>(page.height));
-    u32(static_cast<std::uint32_t>(mipLevels));
-    out.insert(out.end(), page.rgba.begin(), page.rgba.end());
+std::vector<AtlasImage> atlasMipLevels(const AtlasImage& page, int mipLevels) {
     // Halfway between two texels in 8-bit steps, rounded: along the row, then between the rows (the
     // renderer's halveRgba(), SpriteSheet.h, makes the same levels at run time).
     const auto mid = [](int p, int q) { return p + (((q - p) * 128 + 128) >> 8); };
-    AtlasImage above = page;
+    std::vector<AtlasImage> levels;
+    const AtlasImage* above = &page;
     for (int level = 0; level < mipLevels; ++level) {
-        const int w = std::max(above.width / 2, 1), h = std::max(above.height / 2, 1);
+        const int w = std::max(above->width / 2, 1), h = std::max(above->height / 2, 1);
         AtlasImage below(w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const int x0 = std::min(2 * x, above.width - 1), x1 = std::min(2 * x + 1, above.width - 1);
-                const int y0 = std::min(2 * y, above.height - 1), y1 = std::min(2 * y + 1, above.height - 1);
+                const int x0 = std::min(2 * x, above->width - 1), x1 = std::min(2 * x + 1, above->width - 1);
+                const int y0 = std::min(2 * y, above->height - 1), y1 = std::min(2 * y + 1, above->height - 1);
                 for (int c = 0; c < 4; ++c)
                     below.pixel(x, y)[c] =
-                        static_cast<std::uint8_t>(mid(mid(above.pixel(x0, y0)[c], above.pixel(x1, y0)[c]),
-                                                      mid(above.pixel(x0, y1)[c], above.pixel(x1, y1)[c])));
+                        static_cast<std::uint8_t>(mid(mid(above->pixel(x0, y0)[c], above->pixel(x1, y0)[c]),
+                                                      mid(above->pixel(x0, y1)[c], above->pixel(x1, y1)[c])));
             }
-        out.insert(out.end(), below.rgba.begin(), below.rgba.end());
-        above = std::move(below);
+        levels.push_back(std::move(below));
+        above = &levels.back();
     }
+    return levels;
+}
+
+namespace {
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+} // namespace
+
+std::vector<std::uint8_t> atlasRawPage(const AtlasImage& page, int mipLevels) {
+    std::vector<std::uint8_t> out = {'C', 'W', 'R', 'G', 'B', 'A', 1, 0};
+    putU32(out, static_cast<std::uint32_t>(page.width));
+    putU32(out, static_cast<std::uint32_t>(page.height));
+    putU32(out, static_cast<std::uint32_t>(mipLevels));
+    out.insert(out.end(), page.rgba.begin(), page.rgba.end());
+    for (const AtlasImage& level : atlasMipLevels(page, mipLevels))
+        out.insert(out.end(), level.rgba.begin(), level.rgba.end());
     return out;
 }
 
+std::string atlasBlockPageFileName(const std::string& name, int page) {
+    return name + "_" + std::to_string(page) + ".blocks";
+}
+
+std::vector<std::uint8_t> atlasBlockPage(const AtlasImage& page, const std::vector<AtlasImage>& levels) {
+    bool opaque = true;
+    for (size_t i = 3; i < page.rgba.size() && opaque; i += 4) opaque = page.rgba[i] == 255;
+    const BlockFormat format = opaque ? BlockFormat::bc1 : BlockFormat::bc3;
+    std::vector<std::uint8_t> out = {'C', 'W', 'B', 'L', 'O', 'C', 'K', 1};
+    putU32(out, static_cast<std::uint32_t>(page.width));
+    putU32(out, static_cast<std::uint32_t>(page.height));
+    putU32(out, static_cast<std::uint32_t>(levels.size()));
+    putU32(out, static_cast<std::uint32_t>(format));
+    const auto add = [&](const AtlasImage& image) {
+        const std::vector<std::uint8_t> blocks = compressBlocks(image.rgba.data(), image.width, image.height, format);
+        out.insert(out.end(), blocks.begin(), blocks.end());
+    };
+    add(page);
+    for (const AtlasImage& level : levels) add(level);
+    return out;
+}
 
 nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
     nlohmann::json pages = nlohmann::json::array();

@@ -149,4 +149,15 @@ std::string atlasPageFileName(const std::string& name, int page);
 std::string atlasRawPageFileName(const std::string& name, int page);
 std::vector<std::uint8_t> atlasRawPage(const AtlasImage& page, int mipLevels);
 
+// The page's levels below level 0, made as atlasRawPage describes (`mipLevels` of them at most, none
+// smaller than 1 x 1).
+std::vector<AtlasImage> atlasMipLevels(const AtlasImage& page, int mipLevels);
+
+// The same page and levels block-compressed (BlockCompress.h), for GPUs that sample the blocks as they
+// are, beside its PNG (same stem, ".blocks"): the 8 bytes "CWBLOCK\1", then little-endian uint32 width,
+// height, the number of levels below level 0 and the block format (1: BC1, every texel of the page
+// opaque; 3: BC3), then level 0 and each level below it, blocks left to right, top to bottom.
+std::string atlasBlockPageFileName(const std::string& name, int page);
+std::vector<std::uint8_t> atlasBlockPage(const AtlasImage& page, const std::vector<AtlasImage>& levels);
+
 } // namespace cw

@@ -7,7 +7,8 @@
 // gets pages of its own, and the description says which scenes need which pages; the sprites its
 // "screen" list names (never zoomed by a camera) get pages of their own within their group.
 // Writes DIR/NAME_0.png, NAME_1.png, ... and DIR/NAME.json (format in AtlasPack.h); with --raw-mips,
-// also NAME_0.rgba, ...: each page with N mip levels, ready to upload without decoding. The sprite name
+// also NAME_0.rgba, ...: each page with N mip levels, ready to upload without decoding, and NAME_0.blocks,
+// ...: the same block-compressed. The sprite name
 // is the input's file stem. An optional sidecar next to an input, "<stem>.meta.json", holds
 // {"pivot":[px,py],"border":[l,b,r,t],"ppu":z[,"anchors":{name:[x,y]}][,"outline":[[x,y],...]]} with the
 // border, anchors and outline in canvas units; without one the
@@ -175,16 +176,21 @@ int run(const CommandLine& cl) {
         if (!stbi_write_png(path.string().c_str(), page.width, page.height, 4, page.rgba.data(), page.width * 4))
             throw cw::AtlasError("cannot write " + path.string());
         const fs::path raw = cl.outDir / cw::atlasRawPageFileName(cl.name, static_cast<int>(i));
+        const fs::path blocks = cl.outDir / cw::atlasBlockPageFileName(cl.name, static_cast<int>(i));
         if (cl.rawMips >= 0) {
             const std::vector<std::uint8_t> bytes = cw::atlasRawPage(page, cl.rawMips);
             writeFile(raw, std::string(bytes.begin(), bytes.end()));
+            const std::vector<std::uint8_t> compressed = cw::atlasBlockPage(page, cw::atlasMipLevels(page, cl.rawMips));
+            writeFile(blocks, std::string(compressed.begin(), compressed.end()));
         } else {
             fs::remove(raw); // a raw page of an earlier build must not outlive its PNG
+            fs::remove(blocks);
         }
     }
     // Pages left over from an earlier, larger atlas would otherwise linger beside the new one.
     for (int i = static_cast<int>(atlas.pages.size());; ++i) {
         fs::remove(cl.outDir / cw::atlasRawPageFileName(cl.name, i));
+        fs::remove(cl.outDir / cw::atlasBlockPageFileName(cl.name, i));
         const fs::path stale = cl.outDir / cw::atlasPageFileName(cl.name, i);
         if (!fs::remove(stale))
             break;

@@ -58,6 +58,13 @@ struct SpritePage {
     using BandSink = std::function<void(int level, int firstRow, int rows, const uint8_t* rgba)>;
     std::function<bool(const BandSink&, int firstLevel)> readBands;
     int bandLevels = 0;
+    // Pages the build also block-compressed (tools/atlaspack/BlockCompress.h) hand over their blocks
+    // the same way, for a GL that samples them as they are (a quarter of RGBA8's memory; an eighth for a
+    // BC1 page): `blockFormat` 1 (BC1) or 3 (BC3), 0 for none. The sink gets texel rows (a multiple of 4
+    // but where a band reaches the bottom of its level) and the bytes of their blocks.
+    int blockFormat = 0;
+    int blockLevels = 0;
+    std::function<bool(const BandSink&, int firstLevel)> readBlocks;
     // A page of screen sprites only (never zoomed by a camera): the fewest page pixels per canvas unit
     // among them. 0: a page a camera may zoom, kept whole.
     float screenPpu = 0;

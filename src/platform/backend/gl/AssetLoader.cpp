@@ -159,6 +159,68 @@ bool readRawBands(const std::string& path, int w, int h, int levels, int first, 
     }
     return true;
 }
+
+// Where the build puts a page block-compressed beside its PNG (tools/atlaspack/AtlasPack.h,
+// atlasBlockPage); empty for a page that is not a PNG.
+std::string blockPath(const std::string& png) {
+    if (png.size() <= 4 || png.compare(png.size() - 4, 4, ".png") != 0) return {};
+    return png.substr(0, png.size() - 4) + ".blocks";
+}
+
+size_t blockLevelBytes(int format, int w, int h) {
+    return size_t((w + 3) / 4) * size_t((h + 3) / 4) * (format == 1 ? 8 : 16);
+}
+
+// The block format (1 or 3) and levels below level 0 of a block page of w x h whose length is what its
+// header says; 0 when there is none or it is not one.
+int blockPageFormat(const std::string& path, int w, int h, int& levels) {
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    unsigned char head[24] = {};
+    if (path.empty() || !f) return 0;
+    const std::streamoff size = f.tellg();
+    f.seekg(0);
+    if (!f.read(reinterpret_cast<char*>(head), sizeof head)) return 0;
+    static const unsigned char kMagic[8] = {'C', 'W', 'B', 'L', 'O', 'C', 'K', 1};
+    const auto le32 = [&](int at) {
+        return uint32_t(head[at]) | (uint32_t(head[at + 1]) << 8) | (uint32_t(head[at + 2]) << 16) |
+               (uint32_t(head[at + 3]) << 24);
+    };
+    const uint32_t format = le32(20);
+    if (std::memcmp(head, kMagic, 8) != 0 || le32(8) != uint32_t(w) || le32(12) != uint32_t(h) ||
+        (format != 1 && format != 3) || le32(16) > 16)
+        return 0;
+    levels = int(le32(16));
+    std::streamoff expected = std::streamoff(sizeof head);
+    for (int l = 0, lw = w, lh = h; l <= levels; ++l, lw = std::max(lw / 2, 1), lh = std::max(lh / 2, 1))
+        expected += std::streamoff(blockLevelBytes(int(format), lw, lh));
+    return size == expected ? int(format) : 0;
+}
+
+// Hands a block page's levels (`first` .. `levels` below level 0) to `sink` a band of block rows at a time.
+bool readBlockBands(const std::string& path, int w, int h, int format, int levels, int first,
+                    const SpritePage::BandSink& sink) {
+    std::ifstream f(path, std::ios::binary);
+    f.seekg(24);
+    if (!f) return false;
+    constexpr size_t kBandBytes = size_t(1) << 18;
+    std::vector<uint8_t> band;
+    for (int l = 0, lw = w, lh = h; l <= levels; ++l, lw = std::max(lw / 2, 1), lh = std::max(lh / 2, 1)) {
+        const size_t row = blockLevelBytes(format, lw, 4); // one row of blocks
+        const int blockRows = (lh + 3) / 4;
+        if (l < first) {
+            f.seekg(std::streamoff(row) * blockRows, std::ios::cur);
+            continue;
+        }
+        const int rowsPerBand = int(std::max<size_t>(1, kBandBytes / row));
+        for (int b = 0; b < blockRows; b += rowsPerBand) {
+            const int rows = std::min(rowsPerBand, blockRows - b);
+            band.resize(row * size_t(rows));
+            if (!f.read(reinterpret_cast<char*>(band.data()), std::streamsize(band.size()))) return false;
+            sink(l, 4 * b, std::min(4 * rows, lh - 4 * b), band.data());
+        }
+    }
+    return true;
+}
 #endif
 
 // The size in a PNG's header (its IHDR chunk comes first), without reading the rest of the file.
@@ -434,6 +496,16 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
             added.readBands = [raw = rawPath(path), w, h, levels = added.bandLevels](const SpritePage::BandSink& sink,
                                                                                   int first) {
                 return readRawBands(raw, w, h, levels, first, sink);
+            };
+        }
+        int blockLevels = 0;
+        if (const int format = blockPageFormat(blockPath(path), w, h, blockLevels)) {
+            SpritePage& added = sheet.pages().back();
+            added.blockFormat = format;
+            added.blockLevels = std::min(blockLevels, kPageMipLevels);
+            added.readBlocks = [blocks = blockPath(path), w, h, format,
+                                levels = added.blockLevels](const SpritePage::BandSink& sink, int first) {
+                return readBlockBands(blocks, w, h, format, levels, first, sink);
             };
         }
 #endif

@@ -8,11 +8,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 namespace cw {
 
 namespace {
+
+// S3TC block formats (EXT_texture_compression_s3tc): BC1 without alpha and BC3.
+constexpr GLenum kBc1 = 0x83F0;
+constexpr GLenum kBc3 = 0x83F3;
 
 const char* kVertexShader = R"(
 layout(location = 0) in vec2 a_pos;
@@ -410,10 +415,49 @@ unsigned bandsToTexture(const SpritePage& p, int& levels) {
     return 0;
 }
 
-// A new texture for a page that its bands or its `load` fill (`p` holds no pixels before or after);
-// 0 when there are none.
+// The same from a block-compressed page's bands (SpritePage::readBlocks); 0 when they cannot be read
+// or the GL turns them down (then the page's RGBA is the way).
+unsigned blocksToTexture(const SpritePage& p, int& levels) {
+    const int first = std::clamp(p.firstLevel, 0, std::min(p.blockLevels, kPageMipLevels));
+    levels = std::min(p.blockLevels, kPageMipLevels) - first;
+    const GLenum format = p.blockFormat == 1 ? kBc1 : kBc3;
+    const int blockBytes = p.blockFormat == 1 ? 8 : 16;
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    } // errors left by earlier calls are not this page's
+    unsigned texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, levels + 1, format, std::max(p.width >> first, 1), std::max(p.height >> first, 1));
+    bool accepted = glGetError() == GL_NO_ERROR;
+    const bool read = accepted && p.readBlocks([&](int level, int y, int rows, const uint8_t* blocks) {
+        if (!accepted || level < first || level > first + levels) return;
+        const int w = std::max(p.width >> level, 1);
+        const GLsizei bytes = GLsizei(size_t((w + 3) / 4) * size_t((rows + 3) / 4) * size_t(blockBytes));
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, level - first, 0, y, w, rows, format, bytes, blocks);
+        accepted = glGetError() == GL_NO_ERROR;
+    }, first);
+    setSampling(levels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (read && accepted) return texture;
+    glDeleteTextures(1, &texture);
+    return 0;
+}
+
+// Whether the calling thread's GL samples S3TC blocks as they are, and CW_PAGE_BLOCKS=0 does not ask
+// for RGBA8 pages instead (to compare). Asked per page: upload threads start before the renderer's init.
+bool blocksSampled() {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char* setting = std::getenv("CW_PAGE_BLOCKS");
+    return extensions && std::strstr(extensions, "GL_EXT_texture_compression_s3tc") &&
+           !(setting && std::strcmp(setting, "0") == 0);
+}
+
+// A new texture for a page that its blocks, its bands or its `load` fill (`p` holds no pixels before or
+// after); 0 when there are none.
 unsigned newPageTexture(SpritePage& p, int& levels) {
     levels = 0;
+    if (p.readBlocks && blocksSampled())
+        if (unsigned t = blocksToTexture(p, levels)) return t;
     if (p.readBands)
         if (unsigned t = bandsToTexture(p, levels)) return t;
     if (p.load) p.load(p);
@@ -426,9 +470,9 @@ unsigned newPageTexture(SpritePage& p, int& levels) {
 
 void GlRenderer::uploadPage(SpritePage& p, PageTex& t) {
     // The page keeps its `load`: once its texture is released, a later draw loads it again.
-    if (p.rgba.empty() && !t.texture && p.readBands && !p.keepPixels) {
+    if (p.rgba.empty() && !t.texture && (p.readBands || p.readBlocks) && !p.keepPixels) {
         int levels = 0;
-        if (unsigned texture = bandsToTexture(p, levels)) {
+        if (unsigned texture = newPageTexture(p, levels)) {
             t.texture = texture;
             t.version = p.version;
             m_state.texture = 0;
@@ -523,6 +567,9 @@ SpritePage GlRenderer::StreamJob::pageToMake() const {
     page.load = load;
     page.readBands = readBands;
     page.bandLevels = bandLevels;
+    page.readBlocks = readBlocks;
+    page.blockFormat = blockFormat;
+    page.blockLevels = blockLevels;
     page.firstLevel = firstLevel;
     return page;
 }
@@ -552,6 +599,9 @@ void GlRenderer::requestPages(SpriteSheet& sheet, const std::vector<uint8_t>& wa
         job.load = p.load;
         job.readBands = p.readBands;
         job.bandLevels = p.bandLevels;
+        job.readBlocks = p.readBlocks;
+        job.blockFormat = p.blockFormat;
+        job.blockLevels = p.blockLevels;
         job.firstLevel = p.firstLevel;
         m_jobs.push_back(std::move(job));
     }
@@ -641,6 +691,9 @@ void GlRenderer::setScreenDensity(SpriteSheet& sheet, float pxPerUnit) {
         job.load = p.load;
         job.readBands = p.readBands;
         job.bandLevels = p.bandLevels;
+        job.readBlocks = p.readBlocks;
+        job.blockFormat = p.blockFormat;
+        job.blockLevels = p.blockLevels;
         job.firstLevel = level;
         m_jobs.push_back(std::move(job));
         ++refreshed;

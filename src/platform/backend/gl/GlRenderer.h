@@ -118,6 +118,8 @@ private:
         std::function<void(SpritePage&)> load;
         std::function<bool(const std::function<void(int, int, int, const uint8_t*)>&, int)> readBands;
         int bandLevels = 0;
+        std::function<bool(const std::function<void(int, int, int, const uint8_t*)>&, int)> readBlocks;
+        int blockFormat = 0, blockLevels = 0;
         int firstLevel = 0;
         bool refresh = false; // a screen page going up again at another level while its old texture draws
         unsigned texture = 0;
