@@ -1,6 +1,8 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundBank.h"
 #include "sound/GameSounds.h"
+#include "sound/MusicLoop.h"
+#include "sound/SynthKit.h"
 
 #include <gtest/gtest.h>
 
@@ -368,6 +370,106 @@ TEST(GameSounds, ClipsHoldTheirSynthesisWithinHalfASixteenBitStepOfTheirPeak) {
     EXPECT_EQ(c.floats(), (std::vector<float>{0.0f, 0.0f}));
     c.setSamples({-0.5f, 0.5f, 0.0f});
     EXPECT_EQ(c.samples, (std::vector<int16_t>{-32767, 32767, 0}));
+}
+
+TEST(SynthKit, RngSkipsDrawsAsIfDrawingThem) {
+    for (std::uint32_t n : {0u, 1u, 2u, 7u, 1000u, 65537u}) {
+        sound::synth::Rng drawn(134), skipped(134);
+        for (std::uint32_t k = 0; k < n; ++k)
+            drawn.next();
+        skipped.discard(n);
+        EXPECT_EQ(drawn.next(), skipped.next()) << n;
+    }
+}
+
+TEST(SynthKit, AWindowKeepsOnlyItsFramesOfAnEventAcrossTheSeam) {
+    // A loop of 100 frames; the window holds frames 10 to 19.
+    sound::synth::Track w = sound::synth::Track::window(1000, 100, 0.1f, 10, 10);
+    struct Case {
+        int first, frames, begin, end; // end <= begin: nothing kept
+    };
+    for (const Case& c : {Case{0, 5, 0, 0}, Case{5, 10, 5, 10}, Case{12, 3, 0, 3}, Case{15, 30, 0, 5},
+                          Case{20, 50, 0, 0}, Case{-5, 20, 15, 20}, Case{95, 30, 15, 25}, Case{105, 10, 5, 10},
+                          Case{60, 45, 0, 0}, Case{60, 60, 50, 60}, Case{85, 40, 25, 35}, Case{3, 100, 0, 100}}) {
+        SCOPED_TRACE(testing::Message() << c.first << " +" << c.frames);
+        const auto kept = w.kept(c.first, c.frames);
+        if (c.end <= c.begin) {
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        EXPECT_EQ(kept.begin, c.begin);
+        EXPECT_EQ(kept.end, c.end);
+    }
+    // Writes land in the window only, wrapped like those of the whole loop (each of its frames is hit by
+    // four of these).
+    for (int i = -120; i < 220; ++i)
+        w.add(i, 1.0f);
+    for (int i = 10; i < 20; ++i)
+        EXPECT_EQ(w[i], 4.0f) << i;
+    EXPECT_EQ(w.samples().size(), 10u);
+}
+
+TEST(GameSounds, MusicMadeInBlocksIsTheWholeLoop) {
+    // Blocks that divide the loop and blocks that do not, blocks shorter than its notes, one block: every
+    // frame the same float as the whole loop's, the seam included (the notes that ring past the end and the
+    // room's tail land in the first block).
+    struct Case {
+        int rate;
+        float blockSeconds;
+    };
+    for (const Case& c : {Case{8000, 0.37f}, Case{8000, 0.05f}, Case{11025, 2.0f}, Case{8000, 32.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, blocks of " << c.blockSeconds << " s");
+        const int frames = static_cast<int>(std::lround(sound::kMusicLoopSeconds * c.rate));
+        const float period = static_cast<float>(frames) / static_cast<float>(c.rate);
+        sound::synth::Track whole(c.rate, frames, true, period);
+        sound::synth::Rng rng(134);
+        sound::renderMusicLoop(whole, rng);
+
+        sound::MusicLoopBlocks blocks(c.rate, frames, period, 134, static_cast<int>(c.blockSeconds * c.rate));
+        std::vector<float> mix;
+        for (int pass = 0; pass < 2; ++pass) { // and again the same after a rewind
+            mix.clear();
+            blocks.rewind();
+            for (const std::vector<float>* b = &blocks.next(); !b->empty(); b = &blocks.next())
+                mix.insert(mix.end(), b->begin(), b->end());
+            ASSERT_EQ(mix.size(), static_cast<std::size_t>(frames));
+        }
+        float peak = 0.0f;
+        for (float v : mix)
+            peak = std::max(peak, std::abs(v));
+        int differing = 0, firstDiffering = -1;
+        for (int i = 0; i < frames; ++i)
+            if (sound::glueMusic(mix[static_cast<std::size_t>(i)], peak) != whole[i]) {
+                ++differing;
+                if (firstDiffering < 0) firstDiffering = i;
+            }
+        EXPECT_EQ(differing, 0) << "first at frame " << firstDiffering;
+    }
+}
+
+TEST(GameSounds, MusicClipIsTheWholeLoopsSamplesRounded) {
+    // The bank's music is made a block at a time; its sixteen-bit samples and scale are those of the whole
+    // loop's floats rounded, at the rates a device may ask for.
+    const ClipSource& source = sound::gameClips();
+    const auto& names = source.clipNames();
+    const int music = static_cast<int>(std::find(names.begin(), names.end(), "music") - names.begin());
+    ASSERT_LT(music, static_cast<int>(names.size()));
+    for (int rate : {11025, 22050, 48000}) {
+        SCOPED_TRACE(rate);
+        const Samples16 whole = quantise16(source.render(music, rate)), blocks = source.render16(music, rate);
+        ASSERT_EQ(blocks.samples.size(), whole.samples.size());
+        EXPECT_EQ(blocks.scale, whole.scale);
+        std::size_t differing = 0;
+        int worst = 0;
+        for (std::size_t i = 0; i < whole.samples.size(); ++i) {
+            const int d = std::abs(int(blocks.samples[i]) - int(whole.samples[i]));
+            differing += d != 0;
+            worst = std::max(worst, d);
+        }
+        EXPECT_EQ(differing, 0u) << "worst by " << worst << " steps";
+        EXPECT_EQ(blocks.samples.front(), whole.samples.front());
+        EXPECT_EQ(blocks.samples.back(), whole.samples.back());
+    }
 }
 
 TEST(GameSounds, UnknownNamesGiveNothingAndClipsAreCached) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace sound {
@@ -22,6 +23,15 @@ using namespace synth;
 namespace {
 
 // ---- 1. Instruments ------------------------------------------------------------------------------
+//
+// On a window of the loop a note renders only up to the last frame the window keeps, and before the first
+// one it only steps its oscillators and envelopes (so that what it keeps is what it makes on the whole loop).
+
+// The k a note shaped by `env` renders from frame i0: all of them on a whole track.
+Track::Kept noteSpan(const Track& tr, int i0, const AdsrEnv& env) {
+    if (tr.whole()) return {0, std::numeric_limits<int>::max()};
+    return tr.kept(i0, env.maxFrames());
+}
 
 // Electric-piano chord stab: two-operator FM per note (modulator at the carrier's frequency) whose
 // brightness fades fast; the notes of a chord share one envelope.
@@ -35,14 +45,21 @@ void addKeys(Track& tr, float start, float gate, const int (&notes)[3], float am
         inc[n] = midiHz(static_cast<float>(notes[n])) / sr;
     Phasor p[3];
     const int i0 = tr.frameAt(start);
-    for (int k = 0; !env.done(); ++k) {
+    const Track::Kept kept = noteSpan(tr, i0, env);
+    if (kept.empty()) return;
+    for (int k = 0; k < kept.end && !env.done(); ++k) {
         const float e = env.tick(), m = 0.05f + index;
-        float v = 0.0f;
-        for (int n = 0; n < 3; ++n) {
-            float ph = p[n].tick(inc[n]);
-            v += sinCycles(ph + m * sinCycles(ph));
+        if (k >= kept.begin) {
+            float v = 0.0f;
+            for (int n = 0; n < 3; ++n) {
+                float ph = p[n].tick(inc[n]);
+                v += sinCycles(ph + m * sinCycles(ph));
+            }
+            tr.add(i0 + k, amp * e * v);
+        } else {
+            for (int n = 0; n < 3; ++n)
+                p[n].tick(inc[n]);
         }
-        tr.add(i0 + k, amp * e * v);
         index *= indexMul;
     }
 }
@@ -55,12 +72,16 @@ void addBass(Track& tr, float start, float gate, float freq, float amp) {
     const float brightMul = std::exp(-1.0f / (0.1f * sr));
     Phasor p;
     const int i0 = tr.frameAt(start);
-    for (int k = 0; !env.done(); ++k) {
+    const Track::Kept kept = noteSpan(tr, i0, env);
+    if (kept.empty()) return;
+    for (int k = 0; k < kept.end && !env.done(); ++k) {
         float e = env.tick();
         float ph = p.tick(freq / sr);
-        float v = sinCycles(ph) + (0.25f + 0.35f * bright) * sinCycles(2.0f * ph) +
-                  (0.08f + 0.15f * bright) * sinCycles(3.0f * ph);
-        tr.add(i0 + k, amp * e * v);
+        if (k >= kept.begin) {
+            float v = sinCycles(ph) + (0.25f + 0.35f * bright) * sinCycles(2.0f * ph) +
+                      (0.08f + 0.15f * bright) * sinCycles(3.0f * ph);
+            tr.add(i0 + k, amp * e * v);
+        }
         bright *= brightMul;
     }
 }
@@ -71,10 +92,13 @@ void addKick(Track& tr, Rng& rng, float start, float amp) {
               attack = static_cast<int>(0.0005f * sr) + 1;
     float glide = 1.0f, g = amp, phase = 0.0f;
     const float glideMul = std::exp(-1.0f / (0.03f * sr)), decayMul = std::exp(-1.0f / (0.11f * sr));
-    for (int k = 0; k < n; ++k) {
-        float fade = std::min(1.0f, static_cast<float>(k) / static_cast<float>(attack)) *
-                     std::min(1.0f, static_cast<float>(n - k) / (0.01f * sr));
-        tr.add(i0 + k, g * fade * sinCycles(phase));
+    const Track::Kept kept = tr.kept(i0, n);
+    for (int k = 0; k < kept.end; ++k) {
+        if (k >= kept.begin) {
+            float fade = std::min(1.0f, static_cast<float>(k) / static_cast<float>(attack)) *
+                         std::min(1.0f, static_cast<float>(n - k) / (0.01f * sr));
+            tr.add(i0 + k, g * fade * sinCycles(phase));
+        }
         phase += (48.0f + 90.0f * glide) / sr;
         glide *= glideMul;
         g *= decayMul;
@@ -101,15 +125,17 @@ void addLead(Track& tr, float start, float gate, float freq, float amp) {
     AdsrEnv env(sr, 0.03f, 0.3f, 0.6f, 0.1f, gate);
     Phasor p;
     const int i0 = tr.frameAt(start);
+    const Track::Kept kept = noteSpan(tr, i0, env);
+    if (kept.empty()) return;
     float inc = freq / sr;
-    for (int k = 0; !env.done(); ++k) {
+    for (int k = 0; k < kept.end && !env.done(); ++k) {
         if ((k & 15) == 0) {
             float t = static_cast<float>(k) / sr;
             inc = freq * (1.0f + 0.004f * smoothstep(0.15f, 0.35f, t) * sinCycles(5.2f * t)) / sr;
         }
         float e = env.tick();
         float ph = p.tick(inc);
-        tr.add(i0 + k, 0.3f * amp * e * (sinCycles(ph) + 0.12f * sinCycles(3.0f * ph)));
+        if (k >= kept.begin) tr.add(i0 + k, 0.3f * amp * e * (sinCycles(ph) + 0.12f * sinCycles(3.0f * ph)));
     }
 }
 
@@ -128,7 +154,8 @@ void addPad(Track& tr, float start, float gate, float freq, float amp) {
     AdsrEnv env(sr, 0.35f, 1.0f, 0.8f, 0.25f, gate);
     Rotor a(1.0023 * freq, sr), b(0.9977 * freq, sr);
     const int i0 = tr.frameAt(start);
-    for (int k = 0; !env.done(); ++k)
+    const Track::Kept kept = noteSpan(tr, i0, env);
+    for (int k = 0; k < kept.end && !env.done(); ++k)
         tr.add(i0 + k, 0.5f * amp * env.tick() * (a.tick() + b.tick()));
 }
 
@@ -258,16 +285,14 @@ constexpr BassStep kBassB[] = {{0, 2, 0},     {3, 1, 0},    {4, 1, 7},
 
 // ---- 3. Arrangement ------------------------------------------------------------------------------
 
-} // namespace
-
-void renderMusicLoop(Track& tr, Rng& rng) {
+// Bass, kick and hats go onto `dry`; everything else onto `room`, which goes through the room reverb. Both
+// are circular tracks of the loop's length, or windows of them (the events that do not touch a window are
+// skipped, drawing the same random numbers).
+void arrange(Track& tr, Track& room, Rng& rng) {
     const float eighth = tr.period() / 128.0f; // 16 bars of 8 eighths
     auto at = [&](int bar, float e) { return (static_cast<float>(bar) * 8.0f + e) * eighth; };
     auto humanise = [&] { return rng.range(-0.003f, 0.003f); };
     auto vary = [&] { return rng.range(0.92f, 1.08f); };
-
-    // Bass, kick and hats stay dry; everything else goes through the room.
-    Track room(tr.rate(), tr.size(), true, tr.period());
 
     for (int bar = 0; bar < 16; ++bar) {
         const bool sectionB = bar >= 8;
@@ -348,7 +373,20 @@ void renderMusicLoop(Track& tr, Rng& rng) {
                 0.92f * static_cast<float>(n.eighths) * eighth, midiHz(static_cast<float>(n.midi)), amp);
     }
 
-    addRoom(room, 0.35f, 1.4f, 0.4f, true);
+}
+
+constexpr float kRoomWet = 0.35f, kRoomDecay = 1.4f, kRoomDamping = 0.4f;
+
+// The room's state after a whole pass over the loop depends only on its last few seconds: what came before
+// has died away far below the floats' rounding (60 dB every 1.4 s).
+constexpr float kRoomWarmSeconds = 6.0f;
+
+} // namespace
+
+void renderMusicLoop(Track& tr, Rng& rng) {
+    Track room(tr.rate(), tr.size(), true, tr.period());
+    arrange(tr, room, rng);
+    addRoom(room, kRoomWet, kRoomDecay, kRoomDamping, true);
 
     // Sum and glue with a gentle saturation of the peaks.
     float peak = 0.0f;
@@ -358,7 +396,47 @@ void renderMusicLoop(Track& tr, Rng& rng) {
     }
     if (peak > 0.0f)
         for (int i = 0; i < tr.size(); ++i)
-            tr[i] = softSat(1.2f * tr[i] / peak) * peak / 1.2f;
+            tr[i] = glueMusic(tr[i], peak);
+}
+
+MusicLoopBlocks::MusicLoopBlocks(int rate, int frames, float period, std::uint32_t seed, int blockFrames)
+    : m_rate(rate), m_frames(std::max(1, frames)), m_period(period), m_seed(seed),
+      m_block(std::max(1, blockFrames)), m_warmRoom(rate, kRoomDecay, kRoomDamping), m_room(m_warmRoom) {
+    // The loop's end rings into its start through the room: it starts warm with the loop's last seconds.
+    const int warm = std::min(m_frames, static_cast<int>(std::lround(kRoomWarmSeconds * static_cast<float>(m_rate))));
+    for (int from = m_frames - warm; from < m_frames; from += m_block) {
+        const int count = std::min(m_block, m_frames - from);
+        Track dry = Track::window(m_rate, m_frames, m_period, from, count);
+        Track room = Track::window(m_rate, m_frames, m_period, from, count);
+        Rng rng(m_seed);
+        arrange(dry, room, rng);
+        for (int i = from; i < from + count; ++i)
+            m_warmRoom.process(room[i]);
+    }
+    rewind();
+}
+
+void MusicLoopBlocks::rewind() {
+    m_room = m_warmRoom;
+    m_at = 0;
+    m_mix.clear();
+}
+
+const std::vector<float>& MusicLoopBlocks::next() {
+    const int from = m_at, count = std::min(m_block, m_frames - m_at);
+    m_mix.clear();
+    if (count <= 0) return m_mix;
+    Track dry = Track::window(m_rate, m_frames, m_period, from, count);
+    Track room = Track::window(m_rate, m_frames, m_period, from, count);
+    Rng rng(m_seed);
+    arrange(dry, room, rng);
+    for (int i = from; i < from + count; ++i) {
+        const float x = room[i];
+        dry[i] += x + kRoomWet * m_room.process(x);
+    }
+    m_at += count;
+    m_mix = std::move(dry.samples());
+    return m_mix;
 }
 
 } // namespace sound

@@ -34,6 +34,7 @@ struct Recipe {
     float loudness; // target RMS of the finished clip (the peak cap may hold it lower)
     std::uint32_t seed;
     void (*render)(Track&, Rng&);
+    bool inBlocks = false; // made a few seconds at a time (the music: see synthesiseInBlocks)
 };
 
 // Loudness targets: UI and chimes sit around 0.1–0.14 RMS, tool loops a little lower so that two of them and
@@ -80,7 +81,7 @@ const Recipe kRecipes[] = {
     {"roller_brush", 2.4f, Shape::Loop, 0.1f, 135, renderRollerBrush},
     {"filler_squelch", 2.5f, Shape::Loop, 0.1f, 150, renderFillerSquelch},
     {"scraper", 2.0f, Shape::Loop, 0.1f, 151, renderScraper},
-    {"music", kMusicLoopSeconds, Shape::Circular, 0.07f, 134, renderMusicLoop},
+    {"music", kMusicLoopSeconds, Shape::Circular, 0.07f, 134, renderMusicLoop, true},
     {"water_fan", 3.0f, Shape::Loop, 0.11f, 140, renderWaterFan},
     {"water_turbo", 3.0f, Shape::Loop, 0.13f, 141, renderWaterTurbo},
 };
@@ -201,6 +202,140 @@ std::vector<float> synthesise(const Recipe& r, int rate) {
     return {};
 }
 
+// The music's frames made a block at a time.
+constexpr float kMusicBlockSeconds = 2.0f;
+
+// How the finished samples follow from the glued mix y: v = (y - mean) * gain / scale, rounded.
+struct Finish {
+    float mean = 0.0f, peak = 0.0f, gain = 1.0f, scale = 1.0f / 32767.0f;
+    float value(float y) const {
+        float v = y - mean;
+        if (peak > 0.0f) v *= gain; // normalise() leaves silence alone
+        return v / scale;
+    }
+    static int16_t round(float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -32767.0f, 32767.0f))); }
+};
+
+// What subtractMean, normalise and the bank's rounding make of a glued mix with this mean, sum of squares
+// (after the mean) and extremes.
+Finish finishOf(const Recipe& r, float mean, double squares, std::size_t frames, float highest, float lowest) {
+    Finish f;
+    f.mean = mean;
+    // Rounding keeps the order of the samples, so the loudest one after the mean is one of the extremes.
+    f.peak = std::max(std::abs(highest - mean), std::abs(lowest - mean));
+    if (f.peak > 0.0f) {
+        const float rms = static_cast<float>(std::sqrt(squares / static_cast<double>(frames)));
+        f.gain = std::min(r.loudness / rms, kPeakCap / f.peak);
+        f.scale = f.peak * f.gain / 32767.0f;
+    }
+    return f;
+}
+
+// A circular clip rendered by renderMusicLoop(), made straight into its sixteen-bit samples with a block
+// of floats alive at a time, instead of the two whole tracks of floats synthesise() holds for it, and with
+// the same finishing (glue, mean, loudness, rounding). That finishing needs statistics of the whole clip
+// before it can round a sample, so the blocks are made twice:
+//  1. the peak of the mix (for the glue), and the mix kept roughly in the clip's own samples (each block in
+//     steps of its own peak), from which the mean, the loudness and the scale are found;
+//  2. the exact mix again, rounded with those, and its exact mean and loudness on the way. The rough mean
+//     is off by a few parts in a hundred thousand and the rough loudness by a part in ten million, which
+//     moves a sample by less than a thousandth of a step: the samples that lie within a hundredth of a step
+//     of halfway between two steps are kept aside with their exact value and rounded again with the exact
+//     statistics at the end (a few per cent of them; a third pass in the unlikely case that the rough ones
+//     were further off). The loudness is summed after the rough mean; as the samples after the exact mean
+//     sum to nothing, that is their loudness after the exact mean to about a part in ten billion.
+cw::Samples16 synthesiseInBlocks(const Recipe& r, int rate) {
+    const int frames = framesOf(r, rate);
+    const float period = static_cast<float>(frames) / static_cast<float>(rate);
+    const auto block = static_cast<std::size_t>(std::max(1, static_cast<int>(kMusicBlockSeconds * static_cast<float>(rate))));
+    MusicLoopBlocks blocks(rate, frames, period, r.seed, static_cast<int>(block));
+    cw::Samples16 out;
+    out.samples.resize(static_cast<std::size_t>(frames));
+    const std::size_t n = out.samples.size();
+
+    // Pass 1.
+    std::vector<float> blockStep;
+    float lowest = 0.0f, highest = 0.0f;
+    for (std::size_t i = 0;;) {
+        const std::vector<float>& mix = blocks.next();
+        if (mix.empty()) break;
+        float peak = 0.0f;
+        for (float v : mix) {
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+            peak = std::max(peak, std::abs(v));
+        }
+        const float step = peak > 0.0f ? peak / 32767.0f : 1.0f;
+        blockStep.push_back(step);
+        for (float v : mix)
+            out.samples[i++] = Finish::round(v / step);
+    }
+    const float peak = std::max(highest, -lowest);
+    if (peak <= 0.0f) {
+        std::fill(out.samples.begin(), out.samples.end(), int16_t(0));
+        out.scale = Finish{}.scale;
+        return out;
+    }
+    auto rough = [&](std::size_t i) { return glueMusic(static_cast<float>(out.samples[i]) * blockStep[i / block], peak); };
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += rough(i);
+    const float roughMean = static_cast<float>(sum / static_cast<double>(n));
+    double squares = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = rough(i) - roughMean;
+        squares += static_cast<double>(v) * v;
+    }
+    const float high = glueMusic(highest, peak), low = glueMusic(lowest, peak);
+    const Finish first = finishOf(r, roughMean, squares, n, high, low);
+
+    // Pass 2.
+    struct Close {
+        std::uint32_t index;
+        float glued;
+    };
+    constexpr float kNear = 0.01f; // of a step
+    std::vector<Close> close;
+    close.reserve(n / 25);
+    sum = 0.0;
+    squares = 0.0;
+    blocks.rewind();
+    for (std::size_t i = 0;;) {
+        const std::vector<float>& mix = blocks.next();
+        if (mix.empty()) break;
+        for (float x : mix) {
+            const float y = glueMusic(x, peak), z = y - roughMean;
+            sum += y;
+            squares += static_cast<double>(z) * z;
+            const float v = first.value(y);
+            // Distance to halfway, with room for the floats' own rounding of v.
+            const float a = std::abs(v), off = std::abs(a - std::floor(a) - 0.5f);
+            if (off < kNear + a * 1e-6f) close.push_back({static_cast<std::uint32_t>(i), y});
+            out.samples[i++] = Finish::round(v);
+        }
+    }
+    const float mean = static_cast<float>(sum / static_cast<double>(n));
+    const Finish exact = finishOf(r, mean, squares, n, high, low);
+    out.scale = exact.scale;
+    if (mean == roughMean && exact.gain == first.gain && exact.scale == first.scale) return out;
+    auto ratio = [](float a, float b) { return std::abs(a / b - 1.0f); };
+    const float moved = std::abs(mean - roughMean) * exact.gain / exact.scale;
+    if (moved < 0.5f * kNear && ratio(exact.gain, first.gain) < 2e-7f && ratio(exact.scale, first.scale) < 2e-7f) {
+        for (const Close& c : close)
+            out.samples[c.index] = Finish::round(exact.value(c.glued));
+        return out;
+    }
+    // Pass 3.
+    blocks.rewind();
+    for (std::size_t i = 0;;) {
+        const std::vector<float>& mix = blocks.next();
+        if (mix.empty()) break;
+        for (float x : mix)
+            out.samples[i++] = Finish::round(exact.value(glueMusic(x, peak)));
+    }
+    return out;
+}
+
 class RecipeClips final : public cw::ClipSource {
 public:
     const std::vector<std::string>& clipNames() const override {
@@ -216,6 +351,10 @@ public:
     int frameCount(int index, int sampleRate) const override { return framesOf(kRecipes[index], sampleRate); }
     std::vector<float> render(int index, int sampleRate) const override {
         return synthesise(kRecipes[index], sampleRate);
+    }
+    cw::Samples16 render16(int index, int sampleRate) const override {
+        const Recipe& r = kRecipes[index];
+        return r.inBlocks ? synthesiseInBlocks(r, sampleRate) : cw::quantise16(synthesise(r, sampleRate));
     }
 };
 

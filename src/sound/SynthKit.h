@@ -42,6 +42,19 @@ public:
     float logRange(float lo, float hi) { return lo * std::exp2(std::log2(hi / lo) * uniform()); }
     // Integer in [0, n).
     int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+    // Skips n draws in a few steps (jumps the congruential state), as if next() had been called n times.
+    void discard(std::uint32_t n) {
+        std::uint32_t mul = 1u, add = 0u, stepMul = 747796405u, stepAdd = 2891336453u;
+        for (; n > 0; n >>= 1) {
+            if (n & 1u) {
+                mul *= stepMul;
+                add = add * stepMul + stepAdd;
+            }
+            stepAdd *= stepMul + 1u;
+            stepMul *= stepMul;
+        }
+        m_state = m_state * mul + add;
+    }
 
 private:
     std::uint32_t m_state;
@@ -120,6 +133,12 @@ public:
     }
     // True once released and below -70 dB: the note can stop rendering.
     bool done() const { return m_frame > m_gateFrames && m_level < 3e-4f; }
+    // Frames a fresh envelope ticks at most before done(): the gate, then the release from full level
+    // down to -70 dB (with room for the rounding of the repeated multiplications).
+    int maxFrames() const {
+        const double release = std::log(3e-4) / std::log(static_cast<double>(m_releaseMul));
+        return m_gateFrames + 2 + static_cast<int>(release * 1.01) + 16;
+    }
 
 private:
     int m_attackFrames, m_gateFrames;
@@ -280,15 +299,28 @@ private:
 
 // The buffer a sound is rendered into. A circular track wraps writes past its end to its start, so an
 // event-based loop (notes, blips) rings over the seam into its own beginning.
+//
+// A window of a circular track holds only the frames [windowStart, windowStart + windowFrames) of it and
+// drops every write outside them, so a long loop can be rendered a few seconds at a time: each block renders
+// the events that reach into it (see kept()) and keeps its own part of them.
 class Track {
 public:
     Track(int rate, int frames, bool circular, float period)
-        : m_rate(rate), m_samples(static_cast<std::size_t>(std::max(frames, 1)), 0.0f), m_circular(circular),
-          m_period(period) {}
+        : m_rate(rate), m_size(std::max(frames, 1)), m_samples(static_cast<std::size_t>(m_size), 0.0f),
+          m_circular(circular), m_period(period) {}
+
+    // A circular track of `frames` frames that keeps only `windowFrames` of them from `windowStart`.
+    static Track window(int rate, int frames, float period, int windowStart, int windowFrames) {
+        Track t(rate, 1, true, period);
+        t.m_size = std::max(frames, 1);
+        t.m_from = std::clamp(windowStart, 0, t.m_size - 1);
+        t.m_samples.assign(static_cast<std::size_t>(std::clamp(windowFrames, 1, t.m_size - t.m_from)), 0.0f);
+        return t;
+    }
 
     int rate() const { return m_rate; }
     float rateF() const { return static_cast<float>(m_rate); }
-    int size() const { return static_cast<int>(m_samples.size()); }
+    int size() const { return m_size; }
     float seconds() const { return static_cast<float>(size()) / rateF(); }
     // Played length in seconds. For a loop this is shorter than seconds() (the rest is crossfaded into the
     // start); a modulation whose period divides it repeats exactly at the seam.
@@ -298,22 +330,54 @@ public:
     int frameAt(float seconds) const { return static_cast<int>(std::lround(seconds * rateF())); }
     float timeAt(int frame) const { return static_cast<float>(frame) / rateF(); }
 
-    float& operator[](int i) { return m_samples[static_cast<std::size_t>(i)]; }
-    float operator[](int i) const { return m_samples[static_cast<std::size_t>(i)]; }
-    // Adds v at frame i. Outside the track a linear track drops the write; a circular one wraps it (both
-    // ways, so an event nudged to just before the start lands at the end).
-    void add(int i, float v) {
-        if (i < 0 || i >= size()) {
-            if (!m_circular) return;
-            i %= size();
-            if (i < 0) i += size();
+    // The frames held: all of them, or a window's.
+    int windowStart() const { return m_from; }
+    int windowFrames() const { return static_cast<int>(m_samples.size()); }
+    bool whole() const { return m_from == 0 && windowFrames() == m_size; }
+    // Of an event writing the frames first + k for k in [0, frames): the k from `begin` to `end` that a
+    // window keeps (all of them for a whole track). An event can skip the work for the k before `begin`
+    // that only makes its output, and stop at `end`; one that keeps nothing can be skipped (it must still
+    // draw its random numbers).
+    struct Kept {
+        int begin = 0, end = 0;
+        bool empty() const { return begin >= end; }
+    };
+    Kept kept(int first, int frames) const {
+        if (whole() || frames >= m_size) return {0, frames};
+        int a = first % m_size;
+        if (a < 0) a += m_size;
+        Kept k{frames, 0};
+        // The event's frames unwrapped run from a to a + frames, within [0, 2·size): the window and its
+        // copy one loop on.
+        for (int lo : {m_from - a, m_from + m_size - a}) {
+            const int b = std::max(0, lo), e = std::min(frames, lo + windowFrames());
+            if (b < e) k = {std::min(k.begin, b), std::max(k.end, e)};
         }
-        m_samples[static_cast<std::size_t>(i)] += v;
+        return k;
     }
+
+    // Frame i of the track (inside the window for a window).
+    float& operator[](int i) { return m_samples[static_cast<std::size_t>(i - m_from)]; }
+    float operator[](int i) const { return m_samples[static_cast<std::size_t>(i - m_from)]; }
+    // Adds v at frame i. Outside the track a linear track drops the write; a circular one wraps it (both
+    // ways, so an event nudged to just before the start lands at the end). A window drops what falls
+    // outside it.
+    void add(int i, float v) {
+        if (i < 0 || i >= m_size) {
+            if (!m_circular) return;
+            i %= m_size;
+            if (i < 0) i += m_size;
+        }
+        const auto k = static_cast<std::size_t>(i - m_from);
+        if (k < m_samples.size()) m_samples[k] += v;
+    }
+    // The frames held (the window's for a window).
     std::vector<float>& samples() { return m_samples; }
 
 private:
     int m_rate;
+    int m_size;     // frames of the whole track
+    int m_from = 0; // first frame held
     std::vector<float> m_samples;
     bool m_circular;
     float m_period;
@@ -327,11 +391,13 @@ inline void addPartial(Track& tr, float start, float freq, float amp, float tau,
     int n = std::max(1, static_cast<int>(length * tr.rateF()));
     int na = std::max(1, static_cast<int>(attack * tr.rateF()));
     int nr = std::max(1, std::min(n / 2, static_cast<int>(0.005f * tr.rateF())));
+    const Track::Kept kept = tr.kept(i0, n);
+    if (kept.empty()) return;
     double w = 2.0 * 3.14159265358979323846 * freq / tr.rate();
     double c = std::cos(w), s = std::sin(w);
     double decay = tau > 0.0f ? std::exp(-1.0 / (tau * tr.rate())) : 1.0;
     double x = 1.0, y = 0.0, g = amp;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < kept.end; ++k) {
         double env = g;
         if (k < na) env *= static_cast<double>(k) / na;
         if (k >= n - nr) env *= static_cast<double>(n - k) / nr;
@@ -349,6 +415,7 @@ inline void addBubble(Track& tr, float start, float f0, float length, float amp,
     int i0 = tr.frameAt(start);
     int n = std::max(2, static_cast<int>(length * tr.rateF()));
     int na = std::max(1, static_cast<int>(0.0015f * tr.rateF()));
+    if (tr.kept(i0, n).empty()) return;
     float decay = std::exp(-3.5f / static_cast<float>(n));
     float g = amp, phase = 0.0f;
     for (int k = 0; k < n; ++k) {
@@ -368,11 +435,17 @@ inline void addNoiseBurst(Track& tr, Rng& rng, float start, float centreHz, floa
     int i0 = tr.frameAt(start);
     int na = std::max(1, static_cast<int>(attack * tr.rateF()));
     int n = std::max(2, static_cast<int>(6.0f * tau * tr.rateF())) + na;
+    // Past what a window keeps the draws are skipped, so that the next event draws what it would have.
+    const Track::Kept kept = tr.kept(i0, n);
+    if (kept.empty()) {
+        rng.discard(static_cast<std::uint32_t>(n));
+        return;
+    }
     Svf f;
     if (centreHz > 0.0f) f.setup(centreHz, q, tr.rateF());
     float decay = std::exp(-1.0f / (tau * tr.rateF()));
     float g = amp;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < kept.end; ++k) {
         float w = rng.bipolar();
         float v = centreHz > 0.0f ? f.band(w) : w;
         if (k < na) {
@@ -382,6 +455,7 @@ inline void addNoiseBurst(Track& tr, Rng& rng, float start, float centreHz, floa
             g *= decay;
         }
     }
+    rng.discard(static_cast<std::uint32_t>(n - kept.end));
 }
 
 // Small mono room: four damped feedback combs into two allpasses. decaySeconds is the time to fall 60 dB.

@@ -1,10 +1,20 @@
 #pragma once
 // Where the sound bank's clips come from. The engine knows no clip by itself: the game hands it a source at
 // start-up (SoundBank::setSource) that names its clips and makes their samples on request.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace cw {
+
+// A clip as the bank keeps it: sample i is samples[i] * scale.
+struct Samples16 {
+    std::vector<int16_t> samples;
+    float scale = 0;
+};
+
+// Rounds floats to sixteen-bit steps of their own peak (the nearest step; non-finite values count as 0).
+Samples16 quantise16(const std::vector<float>& values);
 
 class ClipSource {
 public:
@@ -23,6 +33,10 @@ public:
     // every call, whichever thread calls. May take a while (the bank calls it once per clip). Called from
     // the bank's worker threads, several clips at once: it must not change shared state.
     virtual std::vector<float> render(int index, int sampleRate) const = 0;
+    // The same clip as the bank keeps it: by default render() rounded by quantise16(). A source may make a
+    // long clip straight into its sixteen-bit samples, a piece at a time, rather than hold all its floats;
+    // it must then stay within a step of quantise16(render()). The bank calls this one.
+    virtual Samples16 render16(int index, int sampleRate) const { return quantise16(render(index, sampleRate)); }
 };
 
 } // namespace cw

@@ -13,16 +13,24 @@ std::vector<float> AudioClip::floats() const {
     return out;
 }
 
-void AudioClip::setSamples(const std::vector<float>& values) {
+Samples16 quantise16(const std::vector<float>& values) {
+    Samples16 out;
     float peak = 0;
     for (float v : values)
         if (std::isfinite(v)) peak = std::max(peak, std::abs(v));
-    scale = peak > 0 ? peak / 32767.0f : 1.0f / 32767.0f;
-    samples.resize(values.size());
+    out.scale = peak > 0 ? peak / 32767.0f : 1.0f / 32767.0f;
+    out.samples.resize(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const float v = std::isfinite(values[i]) ? values[i] / scale : 0.0f;
-        samples[i] = int16_t(std::lround(std::clamp(v, -32767.0f, 32767.0f)));
+        const float v = std::isfinite(values[i]) ? values[i] / out.scale : 0.0f;
+        out.samples[i] = int16_t(std::lround(std::clamp(v, -32767.0f, 32767.0f)));
     }
+    return out;
+}
+
+void AudioClip::setSamples(const std::vector<float>& values) {
+    Samples16 q = quantise16(values);
+    samples = std::move(q.samples);
+    scale = q.scale;
 }
 
 SoundBank::SoundBank(int sampleRate) : m_sampleRate(std::max(8000, sampleRate)) {}
@@ -110,7 +118,9 @@ void SoundBank::make(int i, std::unique_lock<std::mutex>& lock) {
     auto c = std::make_shared<AudioClip>();
     c->name = m_source->clipNames()[static_cast<std::size_t>(i)];
     c->sampleRate = m_sampleRate;
-    c->setSamples(m_source->render(i, m_sampleRate));
+    Samples16 made = m_source->render16(i, m_sampleRate);
+    c->samples = std::move(made.samples);
+    c->scale = made.scale;
     lock.lock();
     m_cache[static_cast<std::size_t>(i)] = std::move(c);
     m_slots[static_cast<std::size_t>(i)] = Slot::Ready;
