@@ -170,6 +170,11 @@ TEST_F(AtlasLoadTest, GroupsSayWhichPagesAScenePlaysFromAndWhichItsNextScenesNee
     groups.groups[1].scenes = {"*"}; // "own": drawn by every scene, on pages of its own
     EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 3, 0}));
     EXPECT_EQ(groups.wanted(sheet.pages().size(), "A").front(), 2);
+    // A scene that cues its end wants the pages of the scenes after it only once it has.
+    groups.cues = {"A"};
+    groups.groups[1].scenes = {"A"};
+    EXPECT_EQ(wanted("A"), (std::vector<uint8_t>{2, 3, 0}));
+    EXPECT_EQ(groups.wanted(sheet.pages().size(), "A", true).back(), 1);
 
     write("bad.json", R"({"pages": ["g_0.png"], "sprites": {}, "groups": {"g": {"scenes": ["A"], "pages": [3]}}})");
     SpriteSheet other;

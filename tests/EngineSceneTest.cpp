@@ -71,6 +71,16 @@ TEST_F(EngineScene, LoadReplacesTheSceneAtTheEndOfTheFrame) {
     EXPECT_EQ("Level.start", log.joined());
 }
 
+TEST_F(EngineScene, ACuedEndLastsUntilTheNextSceneLoads) {
+    EXPECT_FALSE(e.scenes().nextSceneCued());
+    e.scenes().cueNextScene();
+    EXPECT_TRUE(e.scenes().loadScene("Level"));
+    EXPECT_TRUE(e.scenes().nextSceneCued()) << "the old scene still plays until the frame ends";
+    h.step();
+    EXPECT_EQ("Level", e.scenes().activeSceneName());
+    EXPECT_FALSE(e.scenes().nextSceneCued());
+}
+
 TEST_F(EngineScene, BuilderSetsFieldsBeforeAnythingWakes) {
     ASSERT_EQ(1u, awakeValues.size());
     EXPECT_EQ(1, awakeValues[0]);

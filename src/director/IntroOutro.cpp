@@ -339,6 +339,8 @@ void GameController::moveTheCarIntoScene_whenWashingAfter() {
 
 // 8. Level completion: particles, the completion panel (or the scene's own image), bucks, next.
 void GameController::showLevelCompletedPanel() {
+    // The next level's art comes in while the panel plays, not while this level did.
+    engine().scenes().cueNextScene();
     Ref<GameController> self(this);
     auto finish = [self] {
         if (!self) return;

@@ -33,6 +33,7 @@ bool SceneManager::loadSceneNow(std::string_view name) {
     m_pending.clear();
     m_engine.destroySceneObjectsNow();
     m_active = it->first;
+    m_nextCued = false;
     ++m_loads;
     logInfo("scene loaded: " + m_active);
     Builder builder = it->second; // the builder may register scenes

@@ -27,6 +27,10 @@ public:
     const std::string& activeSceneName() const { return m_active; }
     bool loadPending() const { return !m_pending.empty(); }
     int loadCount() const { return m_loads; }
+    // The active scene says its end is near (a level's completion panel is up): the art of the scenes
+    // that may follow it can come in now. Cleared when a scene loads.
+    void cueNextScene() { m_nextCued = true; }
+    bool nextSceneCued() const { return m_nextCued; }
 
 private:
     friend class Engine;
@@ -38,6 +42,7 @@ private:
     std::string m_active;
     std::string m_pending;
     int m_loads = 0;
+    bool m_nextCued = false;
 };
 
 } // namespace cw

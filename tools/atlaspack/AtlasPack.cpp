@@ -384,6 +384,7 @@ nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
         out["groups"] = groups;
     }
     if (!atlas.follows.is_null()) out["follows"] = atlas.follows;
+    if (!atlas.cues.is_null()) out["cues"] = atlas.cues;
     if (!atlas.screenPages.empty()) out["screenPages"] = atlas.screenPages;
     return out;
 }

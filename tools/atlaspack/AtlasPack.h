@@ -84,6 +84,7 @@ struct Atlas {
     std::vector<AtlasPlacement> sprites; // sorted by name
     std::vector<AtlasGroup> groups;      // the pages of the shared sprites are in none
     nlohmann::json follows;              // {scene: [scenes that may come next]} or null
+    nlohmann::json cues;                 // [scenes whose next scenes' art waits for their cue] or null
     // Pages that hold only screen sprites (packAtlasGroups), in page order: a renderer may keep them at
     // no more pixels than the screen shows of the canvas.
     std::vector<int> screenPages;
@@ -133,7 +134,7 @@ void bleedTransparentColour(AtlasImage& image);
 
 // The atlas description: {"pages":[...],"pageSizes":[[w,h],...],"sprites":{name:{page,x,y,w,h,pivot,border,
 // ppu[,anchors][,outline][,opaque][,hull]}}[,"groups":{name:{"scenes":[...],"pages":[...]}}]
-// [,"follows":{scene:[...]}][,"screenPages":[page,...]]}; "opaque" (true) only where every pixel of the sprite is; "hull" [[x, y], ...]
+// [,"follows":{scene:[...]}][,"cues":[scene,...]][,"screenPages":[page,...]]}; "opaque" (true) only where every pixel of the sprite is; "hull" [[x, y], ...]
 // in page pixels from the sprite's top-left, a convex polygon holding all that the sprite shows, only where
 // it leaves out more than a fifth of the rect.
 // Page file names are "<name>_<index>.png".

@@ -167,6 +167,7 @@ int run(const CommandLine& cl) {
         atlas = cw::packAtlasGroups(std::move(sprites), cw::parseAtlasGroups(manifest), {cl.maxSize, cl.padding},
                                      cw::parseAtlasScreenSprites(manifest));
         if (manifest.contains("follows")) atlas.follows = manifest.at("follows");
+        if (manifest.contains("cues")) atlas.cues = manifest.at("cues");
     }
 
     fs::create_directories(cl.outDir);

@@ -288,7 +288,7 @@ std::shared_ptr<const void> mapFileBytes(const std::string& path, const uint8_t*
     return bytes;
 }
 
-std::vector<uint8_t> AtlasGroups::wanted(size_t sheetPages, std::string_view scene) const {
+std::vector<uint8_t> AtlasGroups::wanted(size_t sheetPages, std::string_view scene, bool nextCued) const {
     std::vector<uint8_t> out(sheetPages, 2);
     const auto mark = [&](std::string_view s, uint8_t level) {
         for (const Group& g : groups)
@@ -301,7 +301,8 @@ std::vector<uint8_t> AtlasGroups::wanted(size_t sheetPages, std::string_view sce
         for (uint32_t p : g.pages)
             if (p < out.size()) out[p] = 0;
     mark(scene, 3);
-    if (auto it = follows.find(scene); it != follows.end())
+    const bool waits = !nextCued && std::find(cues.begin(), cues.end(), scene) != cues.end();
+    if (auto it = follows.find(scene); it != follows.end() && !waits)
         for (const std::string& next : it->second)
             mark(next, 1);
     return out;
@@ -370,6 +371,7 @@ bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
         if (groups && j.contains("follows"))
             for (const auto& [scene, next] : j.at("follows").items())
                 groups->follows[scene] = next.get<std::vector<std::string>>();
+        if (groups && j.contains("cues")) groups->cues = j.at("cues").get<std::vector<std::string>>();
         if (groups && j.contains("screenPages"))
             for (const auto& p : j.at("screenPages")) {
                 const int page = p.get<int>();

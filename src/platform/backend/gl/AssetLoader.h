@@ -46,14 +46,18 @@ struct AtlasGroups {
     };
     std::vector<Group> groups;
     std::map<std::string, std::vector<std::string>, std::less<>> follows; // scene -> the scenes that may come next
+    // Scenes that cue their end (SceneManager::cueNextScene): the pages of the scenes that may follow
+    // one are wanted only once it has ("cues").
+    std::vector<std::string> cues;
     uint32_t firstPage = 0, pageCount = 0; // the atlas's pages in the sheet
     std::vector<uint32_t> screenPages;     // pages of screen sprites only ("screenPages")
 
     bool empty() const { return groups.empty(); }
     // Per sheet page (`sheetPages` of them), the order to load it in: 3 for the pages of the groups that
     // name `scene` (or every scene), which its first frames draw from; 2 for the shared pages (and
-    // pages outside the atlas); 1 when only a scene that may follow it draws from it; 0 otherwise.
-    std::vector<uint8_t> wanted(size_t sheetPages, std::string_view scene) const;
+    // pages outside the atlas); 1 when only a scene that may follow it draws from it (for a scene of
+    // `cues`, once it has cued its end: `nextCued`); 0 otherwise.
+    std::vector<uint8_t> wanted(size_t sheetPages, std::string_view scene, bool nextCued = false) const;
 };
 
 // Adds the atlas's pages and frames to `sheet` (and, given `groups`, which scenes need which pages).

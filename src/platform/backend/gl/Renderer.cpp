@@ -44,10 +44,11 @@ void Renderer::manageResidency(bool on, std::string firstScene) {
     m_scene = std::move(firstScene);
 }
 
-void Renderer::applyResidency(const std::string& scene) {
+void Renderer::applyResidency(const std::string& scene, bool nextCued) {
     m_scene = scene;
+    m_nextCued = nextCued;
     if (!m_gl || m_groups.empty()) return;
-    const std::vector<uint8_t> wanted = m_groups.wanted(m_sheet.pages().size(), scene);
+    const std::vector<uint8_t> wanted = m_groups.wanted(m_sheet.pages().size(), scene, nextCued);
     m_gl->releasePages(m_sheet, wanted);
     m_gl->requestPages(m_sheet, wanted);
 }
@@ -104,7 +105,8 @@ void Renderer::render(Engine& engine, unsigned framebuffer, int width, int heigh
     const auto ms = [](Clock::duration d) { return std::chrono::duration<float, std::milli>(d).count(); };
     const auto t0 = Clock::now();
     setScreenSize(width, height);
-    if (m_residency && engine.scenes().activeSceneName() != m_scene) applyResidency(engine.scenes().activeSceneName());
+    if (m_residency && (engine.scenes().activeSceneName() != m_scene || engine.scenes().nextSceneCued() != m_nextCued))
+        applyResidency(engine.scenes().activeSceneName(), engine.scenes().nextSceneCued());
     const DrawList& list = m_drawer->build(engine, width, height);
     const auto t1 = Clock::now();
     m_gl->draw(list, m_sheet, m_hasFont ? m_font.get() : nullptr, framebuffer, colorOnlyFramebuffer);

@@ -45,7 +45,8 @@ public:
     // first frame, so no frame waits on art.
     void prefetch(const std::string& assetsDir);
     // On: keeps in memory only the atlas pages the active scene draws from (the shared ones and its
-    // groups) and, streamed in on the upload threads, those of the scenes that may follow it; the
+    // groups) and, streamed in on the upload threads, those of the scenes that may follow it (for a
+    // scene the atlas's "cues" name, once it has cued its end: SceneManager::cueNextScene); the
     // rest are released when the scene changes (a frame that draws from one loads it again). Turned
     // on before init(), `firstScene` is the one whose pages go up first. Off (the default, and always
     // without groups in the atlas): every page is kept.
@@ -86,7 +87,8 @@ private:
     std::string m_scene; // the scene the resident pages are for
     int m_screenW = 0, m_screenH = 0;
     float m_pendingDensity = 0; // set before init()
-    void applyResidency(const std::string& scene);
+    bool m_nextCued = false; // the scene had cued its end when the resident pages were chosen
+    void applyResidency(const std::string& scene, bool nextCued);
     Timing m_timing;
 };
 
