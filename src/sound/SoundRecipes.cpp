@@ -353,8 +353,11 @@ public:
         return synthesise(kRecipes[index], sampleRate);
     }
     cw::Samples16 render16(int index, int sampleRate) const override {
+        // Where the bank has no threads it makes a clip in one of the game's frames: there the music is
+        // made whole, once, rather than a block at a time twice over.
         const Recipe& r = kRecipes[index];
-        return r.inBlocks ? synthesiseInBlocks(r, sampleRate) : cw::quantise16(synthesise(r, sampleRate));
+        if (r.inBlocks && cw::kSoundBankRendersInBackground) return synthesiseInBlocks(r, sampleRate);
+        return cw::quantise16(synthesise(r, sampleRate));
     }
 };
 
