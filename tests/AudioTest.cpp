@@ -1,5 +1,8 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundBank.h"
+#if CW_HAVE_SDL
+#include "platform/backend/sdl/SdlAudio.h"
+#endif
 #include "sound/GameSounds.h"
 #include "sound/MusicLoop.h"
 #include "sound/SynthKit.h"
@@ -169,6 +172,11 @@ TEST(SoundBank, MakesClipsAheadLongestFirstAndEachOnce) {
     if (!kSoundBankRendersInBackground) GTEST_SKIP() << "no threads in this build";
     bank.renderAhead(1);
     source.waitStarted(2); // the one worker is inside the longest clip
+    EXPECT_TRUE(bank.isBeingMade("long"));
+    EXPECT_EQ(bank.clipIfMade("long"), nullptr) << "asking whether it is made does not wait for it";
+    EXPECT_FALSE(bank.isBeingMade("short"));
+    EXPECT_FALSE(bank.isBeingMade("buzz"));
+    EXPECT_EQ(bank.clipIfMade("buzz"), nullptr);
 
     // A clip nobody started is made by the caller at once, not queued behind the worker.
     std::thread opener([&] {
@@ -183,6 +191,8 @@ TEST(SoundBank, MakesClipsAheadLongestFirstAndEachOnce) {
     // The clip the worker is making is waited for: the whole clip, never a part of it.
     auto longest = bank.clip("long");
     ASSERT_NE(longest, nullptr);
+    EXPECT_EQ(bank.clipIfMade("long"), longest);
+    EXPECT_FALSE(bank.isBeingMade("long"));
     ASSERT_EQ(longest->samples.size(), 300u);
     for (float v : longest->floats())
         ASSERT_NEAR(v, 0.2f, 1e-6f);
@@ -195,6 +205,30 @@ TEST(SoundBank, MakesClipsAheadLongestFirstAndEachOnce) {
         EXPECT_EQ(source.started(i), 1) << i;
     EXPECT_FALSE(bank.renderNextAhead());
 }
+
+#if CW_HAVE_SDL
+TEST(SoundBank, TheDesktopOutputStartsAClipAWorkerIsMakingWithoutWaitingForIt) {
+    if (!kSoundBankRendersInBackground) GTEST_SKIP() << "no threads in this build";
+    GatedSource source;
+    SoundBank bank(source, 8000);
+    bank.renderAhead(1);
+    source.waitStarted(2);
+    SdlAudioOutput out(bank); // no device: its mixer is mixed by hand
+    const int voice = out.play("long", 1.0f, false); // returns while the worker is still inside the clip
+    ASSERT_GT(voice, 0);
+    EXPECT_TRUE(out.mixer().isPlaying(voice));
+    EXPECT_EQ(mixLeft(out.mixer(), 50, 8000), std::vector<float>(50, 0.0f));
+
+    source.open();
+    while (!bank.clipIfMade("long"))
+        std::this_thread::yield();
+    out.update();
+    for (float v : mixLeft(out.mixer(), 300, 8000)) // the whole clip, from its start
+        ASSERT_NEAR(v, 0.2f, 1e-5f);
+    EXPECT_EQ(mixLeft(out.mixer(), 10, 8000), std::vector<float>(10, 0.0f));
+    EXPECT_FALSE(out.mixer().isPlaying(voice));
+}
+#endif
 
 TEST(SoundBank, ClipsMadeAheadOneAtATimeWithoutThreads) {
     CountingSource source;
@@ -490,6 +524,35 @@ TEST(Mixer, QuietVoicesPassUnchangedAndVolumeScalesThem) {
     m.play(constantClip(0.3f, 4096), 0.5f, false);
     for (float v : mixLeft(m, 512))
         EXPECT_NEAR(v, 0.2f + 0.15f, 1e-6f);
+}
+
+TEST(Mixer, AVoiceWaitingForItsClipIsSilentUntilItComesThenPlaysItFromItsStart) {
+    Mixer m;
+    const int waiting = m.playLater(0.5f, false);
+    ASSERT_GT(waiting, 0);
+    EXPECT_TRUE(m.isPlaying(waiting));
+    EXPECT_EQ(mixLeft(m, 64), std::vector<float>(64, 0.0f));
+    EXPECT_TRUE(m.isPlaying(waiting)) << "a voice without its clip does not end";
+
+    std::vector<float> ramp(100);
+    for (int i = 0; i < 100; ++i)
+        ramp[static_cast<std::size_t>(i)] = 0.001f * static_cast<float>(i + 1);
+    const auto clip = makeClip(ramp);
+    m.supply(waiting, clip);
+    m.supply(waiting, constantClip(0.3f, 100)); // it has its clip: ignored
+    const std::vector<float> out = mixLeft(m, 120);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NEAR(out[static_cast<std::size_t>(i)], 0.5f * clip->sample(static_cast<std::size_t>(i)), 1e-6f) << i;
+    EXPECT_EQ(out[110], 0.0f);
+    EXPECT_FALSE(m.isPlaying(waiting)) << "a one-shot frees itself at its clip's end";
+
+    // Stopped before its clip comes: freed, and the clip is not played.
+    const int stopped = m.playLater(1.0f, true);
+    m.stop(stopped);
+    mixLeft(m, 16);
+    EXPECT_EQ(m.voiceCount(), 0);
+    m.supply(stopped, clip);
+    EXPECT_EQ(mixLeft(m, 16), std::vector<float>(16, 0.0f));
 }
 
 TEST(Mixer, ZeroVolumesAreSilent) {

@@ -54,7 +54,22 @@ void Mixer::stopLocked(Voice& v) {
 int Mixer::play(std::shared_ptr<const AudioClip> clip, float volume, bool loop) {
     if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
     std::lock_guard<std::mutex> lock(m_mutex);
+    return addLocked(std::move(clip), volume, loop);
+}
 
+int Mixer::playLater(float volume, bool loop) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return addLocked(nullptr, volume, loop);
+}
+
+void Mixer::supply(int id, std::shared_ptr<const AudioClip> clip) {
+    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Voice* v = find(id);
+    if (v && !v->clip && !v->stopping) v->clip = std::move(clip);
+}
+
+int Mixer::addLocked(std::shared_ptr<const AudioClip> clip, float volume, bool loop) {
     int sounding = 0;
     for (const Voice& v : m_voices) sounding += v.stopping ? 0 : 1;
     if (sounding >= kMaxVoices) {
@@ -153,6 +168,11 @@ void Mixer::mix(float* out, int frames, int outputRate) {
     }
 
     for (Voice& v : m_voices) {
+        if (!v.clip) {
+            // Waiting for its clip: silent, at its start; one stopped meanwhile is freed below.
+            if (v.stopping) v.gain = 0.0f;
+            continue;
+        }
         const std::vector<int16_t>& s = v.clip->samples;
         const float scale = v.clip->scale;
         const std::size_t n = s.size();
@@ -176,7 +196,8 @@ void Mixer::mix(float* out, int frames, int outputRate) {
     m_voices.erase(std::remove_if(m_voices.begin(), m_voices.end(),
                                   [](const Voice& v) {
                                       return (v.stopping && v.gain <= 0.0f) ||
-                                             (!v.loop && v.position >= static_cast<double>(v.clip->samples.size()));
+                                             (v.clip && !v.loop &&
+                                              v.position >= static_cast<double>(v.clip->samples.size()));
                                   }),
                    m_voices.end());
 

@@ -23,6 +23,12 @@ public:
     // When kMaxVoices are sounding, the oldest non-looping voice (else the oldest voice) is stopped to make
     // room.
     int play(std::shared_ptr<const AudioClip> clip, float volume, bool loop);
+    // Starts a voice whose clip is still being made: it is silent and holds its start until supply() hands
+    // it the clip, and counts as playing meanwhile (it can be stopped, its volume and loop set).
+    int playLater(float volume, bool loop);
+    // Gives a voice of playLater() its clip; it plays from the clip's start on. Ignored for a voice that
+    // has its clip, was stopped or is gone, and for a null or empty clip.
+    void supply(int id, std::shared_ptr<const AudioClip> clip);
 
     // Stops a voice with a fade of a few milliseconds; it no longer counts as playing. Unknown ids are ignored.
     void stop(int id);
@@ -53,7 +59,7 @@ public:
 private:
     struct Voice {
         int id = 0;
-        std::shared_ptr<const AudioClip> clip;
+        std::shared_ptr<const AudioClip> clip; // null until supply() for a voice of playLater()
         double position = 0.0; // in clip frames
         float target = 1.0f;   // volume to glide to
         float gain = 1.0f;     // current, smoothed volume
@@ -64,6 +70,7 @@ private:
     Voice* find(int id);
     const Voice* find(int id) const;
     void stopLocked(Voice& v);
+    int addLocked(std::shared_ptr<const AudioClip> clip, float volume, bool loop);
 
     mutable std::mutex m_mutex;
     std::vector<Voice> m_voices;

@@ -140,6 +140,20 @@ std::shared_ptr<const AudioClip> SoundBank::clip(std::string_view name) {
     return m_cache[k];
 }
 
+std::shared_ptr<const AudioClip> SoundBank::clipIfMade(std::string_view name) const {
+    const int i = indexOf(name);
+    if (i < 0) return nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cache[static_cast<std::size_t>(i)];
+}
+
+bool SoundBank::isBeingMade(std::string_view name) const {
+    const int i = indexOf(name);
+    if (i < 0) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_slots[static_cast<std::size_t>(i)] == Slot::Making;
+}
+
 void SoundBank::renderAhead(int threads) {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
     if (!m_source || !m_workers.empty()) return;

@@ -68,6 +68,10 @@ public:
     // The clip; nullptr for an unknown name. A clip not made yet is made now on the calling thread; one a
     // worker is making is waited for (that clip only). Either way the samples are the source's own.
     std::shared_ptr<const AudioClip> clip(std::string_view name);
+    // The clip if it is made already, else nullptr; never makes one or waits for one.
+    std::shared_ptr<const AudioClip> clipIfMade(std::string_view name) const;
+    // Whether a worker is making the clip right now (clip() would wait for it).
+    bool isBeingMade(std::string_view name) const;
 
     // Starts making every clip not made yet on `threads` worker threads (at least one), in the order of
     // aheadOrder(). Returns at once. Does nothing where the build has no threads, or when workers run.

@@ -568,6 +568,7 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
                 havePending = false;
             }
             attachAudio(false);
+            audio.update();
             engine.step(options.fixedStep > 0 ? options.fixedStep : dt);
             const Uint64 stepped = SDL_GetPerformanceCounter();
 

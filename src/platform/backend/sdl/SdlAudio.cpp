@@ -53,7 +53,26 @@ void SdlAudioOutput::fill(void* self, uint8_t* stream, int bytes) {
 }
 
 int SdlAudioOutput::play(const std::string& clip, float volume, bool loop) {
-    return m_mixer.play(m_bank.clip(clip), volume, loop);
+    update();
+    if (auto made = m_bank.clipIfMade(clip)) return m_mixer.play(std::move(made), volume, loop);
+    // A long clip (the music, when the device opens early) may still be on a worker: rather than freeze the
+    // game until it is done, its voice starts when it is.
+    if (m_bank.isBeingMade(clip)) {
+        const int voice = m_mixer.playLater(volume, loop);
+        m_waiting.push_back({voice, clip});
+        return voice;
+    }
+    return m_mixer.play(m_bank.clip(clip), volume, loop); // made here if nobody has started it
+}
+
+void SdlAudioOutput::update() {
+    std::erase_if(m_waiting, [this](const Waiting& w) {
+        if (!m_mixer.isPlaying(w.voice)) return true; // stopped meanwhile
+        auto made = m_bank.clipIfMade(w.clip);
+        if (!made) return false;
+        m_mixer.supply(w.voice, std::move(made));
+        return true;
+    });
 }
 
 } // namespace cw
