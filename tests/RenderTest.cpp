@@ -796,6 +796,34 @@ TEST_F(RenderTest, RenderLeavesTheGlStateItTouchedAtItsDefaults) {
     EXPECT_TRUE(colorMask[0] && colorMask[1] && colorMask[2] && colorMask[3]);
 }
 
+// Once the first frame is shown every program is linked and the shader compiler is let go; the
+// programs draw on as they did, meshes, masks and text included.
+TEST_F(RenderTest, ProgramsDrawTheSameAfterTheShaderCompilerIsReleased) {
+    GameObject* c = canvas();
+    engine().createObject("mesh")->addComponent<MeshRenderer>()->mesh =
+        MeshBuilder().box({0.5f, 0.5f, 0.5f}, Color(0.8f, 0.6f, 0.4f)).build();
+    Image* m = image(c, {0, 0}, {300, 300}, Color(1, 1, 1, 1), "t_disc");
+    m->gameObject()->addComponent<Mask>();
+    image(m->gameObject(), {0, 0}, {300, 300}, Color(1, 0, 0, 0.5f));
+    sprite(nullptr, "masked", {0, 0}, {1, 1}, 0, Color(0, 1, 0, 1))->maskInteraction = MaskInteraction::VisibleInside;
+    mask(nullptr, {0, 0}, 0.5f);
+    if (renderer().hasFont()) {
+        GameObject* o = engine().createRect("text", c);
+        o->setAnchoredPosition(Vec2{0, 600});
+        o->setSizeDelta({600, 200});
+        auto* t = o->addComponent<Text>();
+        t->text = "7";
+        t->fontSize = 120;
+        t->outline = Color(0, 0, 1, 1);
+    }
+    render();
+    const std::vector<uint8_t> before = m_pixels;
+    s_target->makeCurrent();
+    renderer().firstFrameShown();
+    render();
+    EXPECT_TRUE(before == m_pixels);
+}
+
 // The screenshot writer once reported success on a full disk: stb's file writer ignores short writes.
 // --- art residency ----------------------------------------------------------------------------------
 

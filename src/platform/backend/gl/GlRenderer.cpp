@@ -190,6 +190,9 @@ void GlRenderer::linkAllPrograms() {
     error.clear();
     if (!linkMeshProgram(&error) && !error.empty()) logError("renderer: " + error);
     glUseProgram(0);
+    // Nothing is compiled after this (a program that failed is not tried again), so the compiler can
+    // let go of what it keeps for the next shader: on Mesa, its library of built-in functions, 7 MB.
+    glReleaseShaderCompiler();
 }
 
 bool GlRenderer::init(std::string* error) {

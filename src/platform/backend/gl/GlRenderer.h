@@ -44,8 +44,8 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     bool init(std::string* error);
-    // Links every program no frame has drawn with yet (they are otherwise linked when first needed);
-    // leaves no program bound.
+    // Links every program no frame has drawn with yet (they are otherwise linked when first needed),
+    // then releases the shader compiler; leaves no program bound.
     void linkAllPrograms();
     // Draws the list; the screen pass goes to `framebuffer` (0: the window's). `colorOnlyFramebuffer`,
     // when not 0, has the same colour buffer and no depth or stencil: on the software rasteriser the

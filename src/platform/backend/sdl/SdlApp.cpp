@@ -24,6 +24,9 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <thread>
 
 // stb_image_write with internal linkage: each user (this file, the atlas page checks) compiles its own copy.
@@ -588,6 +591,11 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
                             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()) +
                             " ms");
                     renderer->firstFrameShown();
+#if defined(__GLIBC__)
+                    // The shader compiler's heap, freed by then, lies in the middle of the heap, where
+                    // free() leaves it; this hands its pages back to the system.
+                    malloc_trim(0);
+#endif
                     // Before any clip is played on a speaker, so that none is made on the game thread.
                     engine.audio().bank().renderAhead(kSoundThreads);
                     if (!loaderContexts.empty())
