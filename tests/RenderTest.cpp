@@ -870,6 +870,60 @@ TEST_F(RenderTest, AGroupsPageIsReleasedWhenItsSceneGoesAndLoadedAgainWhenItCome
     groups.groups.pop_back();
 }
 
+TEST_F(RenderTest, ANextScenesPageGoesUpFromLevelOneUntilItsSceneIsOn) {
+    // An 8 x 8 world page ready to upload: level 0 red, level 1 green, level 2 blue.
+    SpriteSheet& sheet = renderer().sprites();
+    static uint32_t page = 0;
+    if (!sheet.find("t_preview_levels")) {
+        page = sheet.addPage(8, 8, {}, [](SpritePage& p) { p.rgba.assign(8 * 8 * 4, 255); });
+        SpritePage& p = sheet.pages()[page];
+        p.bandLevels = 2;
+        p.readBands = [](const SpritePage::BandSink& sink, int first) {
+            for (int level = first; level <= 2; ++level) {
+                const int side = 8 >> level;
+                std::vector<uint8_t> px(size_t(side * side) * 4, 0);
+                for (size_t i = 0; i < px.size(); i += 4) {
+                    px[i + size_t(level)] = 255;
+                    px[i + 3] = 255;
+                }
+                sink(level, 0, side, px.data());
+            }
+            return true;
+        };
+        SpriteFrame f;
+        f.page = page;
+        f.u0 = f.vTop = 0;
+        f.u1 = f.vBottom = 1;
+        f.width = f.height = 8;
+        sheet.addFrame("t_preview_levels", f);
+    }
+    AtlasGroups& groups = renderer().pageGroups();
+    groups.groups.push_back({"t_preview", {"PreviewB"}, {page}});
+    groups.follows["PreviewA"] = {"PreviewB"};
+    renderer().manageResidency(true);
+    // Both scenes draw it magnified, so it shows the level its texture starts at.
+    const auto draw = [this](Engine&) { sprite(nullptr, "levels", {0, 0}, {2, 2}, 0, Color::white(), "t_preview_levels"); };
+    engine().scenes().registerScene("PreviewA", draw);
+    engine().scenes().registerScene("PreviewB", draw);
+    engine().scenes().registerScene("PreviewC", [](Engine&) {});
+    struct Step {
+        const char* scene;
+        bool red, green;
+    };
+    // From a scene it is no part of first, so that a page left up by an earlier run goes down.
+    for (const Step& step : {Step{"PreviewC", false, false}, Step{"PreviewA", false, true}, Step{"PreviewB", true, false},
+                             Step{"PreviewA", true, false}}) {
+        ASSERT_TRUE(engine().scenes().loadSceneNow(step.scene));
+        render();
+        const Px c = atWorld({0, 0});
+        EXPECT_EQ(c.red(), step.red) << step.scene << " " << c;
+        EXPECT_EQ(c.green(), step.green) << step.scene << " " << c;
+    }
+    renderer().manageResidency(false);
+    groups.follows.erase("PreviewA");
+    groups.groups.pop_back();
+}
+
 TEST_F(RenderTest, AScreenPageGoesUpFromTheLevelTheScreenSizeNeedsAndAgainWhenTheSizeChanges) {
     // An 8 x 8 page ready to upload: level 0 red, level 1 green, level 2 blue.
     SpriteSheet& sheet = renderer().sprites();

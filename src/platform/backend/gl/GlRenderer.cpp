@@ -653,57 +653,83 @@ int firstLevelFor(const SpritePage& p, float pxPerUnit) {
 }
 } // namespace
 
+bool GlRenderer::retarget(SpriteSheet& sheet, size_t i, int level) {
+    SpritePage& p = sheet.pages()[i];
+    if (level == p.firstLevel) return false;
+    p.firstLevel = level;
+    // Its jobs not begun take the new level; one under way or done makes its texture at the old
+    // one, so it goes and another takes its place.
+    bool waiting = false, superseded = false;
+    for (StreamJob& j : m_jobs) {
+        if (j.page != i || j.cancelled) continue;
+        if (j.state == StreamJob::State::Waiting) {
+            j.firstLevel = level;
+            waiting = true;
+        } else {
+            j.cancelled = true;
+            superseded = true;
+        }
+    }
+    const bool drawn = m_pages[i].texture != 0;
+    if (waiting || (!drawn && !superseded)) return false; // it goes up at the new level when asked for
+    if (m_stopStreams) {
+        // No threads: the next frame that draws it puts it up again.
+        glDeleteTextures(1, &m_pages[i].texture);
+        m_pages[i] = PageTex{};
+        return false;
+    }
+    StreamJob job;
+    job.page = i;
+    job.width = p.width;
+    job.height = p.height;
+    job.version = p.version;
+    job.priority = 1;
+    job.refresh = drawn;
+    job.load = p.load;
+    job.readBands = p.readBands;
+    job.bandLevels = p.bandLevels;
+    job.readBlocks = p.readBlocks;
+    job.blockFormat = p.blockFormat;
+    job.blockLevels = p.blockLevels;
+    job.firstLevel = level;
+    m_jobs.push_back(std::move(job));
+    return true;
+}
+
 void GlRenderer::setScreenDensity(SpriteSheet& sheet, float pxPerUnit) {
     std::vector<SpritePage>& pages = sheet.pages();
     if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
     size_t refreshed = 0;
     std::unique_lock<std::mutex> lock(m_jobsMutex);
     for (size_t i = 0; i < pages.size(); ++i) {
-        SpritePage& p = pages[i];
-        const int level = firstLevelFor(p, pxPerUnit);
-        if (level == p.firstLevel) continue;
-        p.firstLevel = level;
-        // Its jobs not begun take the new level; one under way or done makes its texture at the old
-        // one, so it goes and another takes its place.
-        bool waiting = false, superseded = false;
-        for (StreamJob& j : m_jobs) {
-            if (j.page != i || j.cancelled) continue;
-            if (j.state == StreamJob::State::Waiting) {
-                j.firstLevel = level;
-                waiting = true;
-            } else {
-                j.cancelled = true;
-                superseded = true;
-            }
-        }
-        const bool drawn = m_pages[i].texture != 0;
-        if (waiting || (!drawn && !superseded)) continue; // it goes up at the new level when asked for
-        if (m_stopStreams) {
-            // No threads: the next frame that draws it puts it up again.
-            glDeleteTextures(1, &m_pages[i].texture);
-            m_pages[i] = PageTex{};
-            continue;
-        }
-        StreamJob job;
-        job.page = i;
-        job.width = p.width;
-        job.height = p.height;
-        job.version = p.version;
-        job.priority = 1;
-        job.refresh = drawn;
-        job.load = p.load;
-        job.readBands = p.readBands;
-        job.bandLevels = p.bandLevels;
-        job.readBlocks = p.readBlocks;
-        job.blockFormat = p.blockFormat;
-        job.blockLevels = p.blockLevels;
-        job.firstLevel = level;
-        m_jobs.push_back(std::move(job));
-        ++refreshed;
+        const bool previewed = i < m_previewed.size() && m_previewed[i];
+        if (!previewed && retarget(sheet, i, firstLevelFor(pages[i], pxPerUnit))) ++refreshed;
     }
     lock.unlock();
     m_jobWork.notify_all();
     if (refreshed) logInfo("renderer: " + std::to_string(refreshed) + " screen pages go up again for the new size");
+}
+
+void GlRenderer::previewPages(SpriteSheet& sheet, const std::vector<uint8_t>& wanted) {
+    std::vector<SpritePage>& pages = sheet.pages();
+    if (m_pages.size() < pages.size()) m_pages.resize(pages.size());
+    size_t full = 0;
+    m_previewed.resize(pages.size(), 0);
+    std::unique_lock<std::mutex> lock(m_jobsMutex);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const SpritePage& p = pages[i];
+        if (p.screenPpu > 0 || !streamable(p)) continue; // screen pages follow the screen's size
+        const int levels = std::min(p.readBlocks ? p.blockLevels : p.readBands ? p.bandLevels : 0, kPageMipLevels);
+        const bool onlyNext = i < wanted.size() && wanted[i] == 1;
+        // A page already up in full stays so; one that is not goes up from level 1 while only a scene
+        // that may come next draws from it, and in full once one that is on does.
+        const int level = onlyNext && levels > 0 && (m_pages[i].texture == 0 || p.firstLevel > 0) ? 1 : 0;
+        m_previewed[i] = level > 0;
+        if (retarget(sheet, i, level)) ++full;
+    }
+    lock.unlock();
+    m_jobWork.notify_all();
+    if (full) logInfo("renderer: " + std::to_string(full) + " pages go up in full for the scene");
 }
 
 void GlRenderer::adoptStreamed(SpriteSheet& sheet, bool all) {

@@ -85,6 +85,10 @@ public:
     // level go up again on the upload threads while the old texture draws (without threads, by the
     // next frame that draws them). Before the first upload, it sets the level they first go up at.
     void setScreenDensity(SpriteSheet& sheet, float pxPerUnit);
+    // The world pages (not screen pages) that `wanted` marks as only a next scene's (priority 1) go up
+    // from level 1, a quarter of their memory: a scene's first frames do not zoom in, and a page goes up
+    // in full (as setScreenDensity's pages go up again) once it is wanted at any other priority.
+    void previewPages(SpriteSheet& sheet, const std::vector<uint8_t>& wanted);
     // Whether upload threads were started (streamPages).
     bool streaming() const { return !m_streamers.empty(); }
     // Frees every GL object (also done by the destructor).
@@ -135,6 +139,10 @@ private:
     uint8_t m_heldBelow = 0;
     bool m_streamFailed = false; // no thread could make its context current
     void syncCaches(const DrawList& list);
+    // Sets page `i` to go up from `level` (SpritePage::firstLevel); a page up or going up at another
+    // level gets a job that puts it up again. True when that job is a new one. Holds m_jobsMutex.
+    bool retarget(SpriteSheet& sheet, size_t i, int level);
+    std::vector<uint8_t> m_previewed; // per page: up from level 1 for a next scene (previewPages)
     void drawBatch(const DrawList& list, const Batch& b, bool rects);
     unsigned textureFor(const TextureRef& ref) const;
     void apply(const BatchState& s);

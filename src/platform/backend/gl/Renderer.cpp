@@ -50,6 +50,7 @@ void Renderer::applyResidency(const std::string& scene, bool nextCued) {
     if (!m_gl || m_groups.empty()) return;
     const std::vector<uint8_t> wanted = m_groups.wanted(m_sheet.pages().size(), scene, nextCued);
     m_gl->releasePages(m_sheet, wanted);
+    m_gl->previewPages(m_sheet, wanted);
     m_gl->requestPages(m_sheet, wanted);
 }
 
