@@ -2,6 +2,9 @@
 # Benchmark: hitches in play. The bot plays each level in a 540x960 window (under one Xvfb server when no
 # display is set) with --frame-stats, and this prints per level the median frame interval, the slowest
 # frame, and the frames longer than twice the median (the goal: none), with the game time of each.
+# Mesa's software rasteriser compiles a variant of a shader the first time a draw meets a new state and
+# keeps it in its disk cache (~/.cache/mesa_shader_cache): the first run on a machine meets those compiles
+# as long frames; `MESA_SHADER_CACHE_DISABLE=true bash bench/hitches.sh` measures such a first run.
 #
 # Usage: bench/hitches.sh [BUILD_DIR] [SCENE...]     (defaults: build/release, every level scene)
 set -euo pipefail

@@ -407,11 +407,12 @@ int runWindow(Engine& engine, const WindowOptions& options, std::function<bool()
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
 
     // A hidden window with contexts sharing the game's: the renderer's upload threads put the art pages
-    // in through them while the frames draw (a page is a copy of tens of megabytes into a software
-    // rasteriser's memory, so several threads go faster). Without one, the pages go up before the first.
-    // Making a context takes a few milliseconds: one thread starts before the first frame, on the pages
-    // that frame draws while the shaders compile; the others join once it is on screen.
-    constexpr int kUploadThreads = 3;
+    // in through them while the frames draw. Without one, the pages go up before the first. Making a
+    // context takes a few milliseconds: one thread starts before the first frame, on the pages that
+    // frame draws while the shaders compile; any others join once it is on screen. One is enough where
+    // the pages go up block-compressed (a few megabytes each), and each context costs a software
+    // rasteriser about 2.5 MB.
+    constexpr int kUploadThreads = 1;
     SDL_Window* loaderWindow =
         SDL_CreateWindow("carwash loader", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     std::vector<SDL_GLContext> loaderContexts;
