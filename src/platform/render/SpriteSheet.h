@@ -69,7 +69,9 @@ struct SpritePage {
     // among them. 0: a page a camera may zoom, kept whole.
     float screenPpu = 0;
     // The level its texture starts at: the renderer leaves out the levels of a screen page that a small
-    // screen never samples (GlRenderer::setScreenDensity). Frames keep their texture coordinates.
+    // screen never samples (GlRenderer::setScreenDensity), and level 0 of a world page only a scene that
+    // may come next draws from, until that scene is on (GlRenderer::previewPages). Frames keep their
+    // texture coordinates.
     int firstLevel = 0;
 };
 
