@@ -157,6 +157,35 @@ protected:
         return n;
     }
 
+    // An 8 x 8 page ready to upload whose levels are red (0), green (1) and blue (2), under one frame
+    // named `name` (made once per process): drawn magnified, it shows the level its texture starts at.
+    uint32_t levelsPage(const char* name) {
+        SpriteSheet& sheet = renderer().sprites();
+        if (const SpriteFrame* f = sheet.find(name)) return f->page;
+        const uint32_t page = sheet.addPage(8, 8, {}, [](SpritePage& p) { p.rgba.assign(8 * 8 * 4, 255); });
+        SpritePage& p = sheet.pages()[page];
+        p.bandLevels = 2;
+        p.readBands = [](const SpritePage::BandSink& sink, int first) {
+            for (int level = first; level <= 2; ++level) {
+                const int side = 8 >> level;
+                std::vector<uint8_t> px(size_t(side * side) * 4, 0);
+                for (size_t i = 0; i < px.size(); i += 4) {
+                    px[i + size_t(level)] = 255;
+                    px[i + 3] = 255;
+                }
+                sink(level, 0, side, px.data());
+            }
+            return true;
+        };
+        SpriteFrame f;
+        f.page = page;
+        f.u0 = f.vTop = 0;
+        f.u1 = f.vBottom = 1;
+        f.width = f.height = 8;
+        sheet.addFrame(name, f);
+        return page;
+    }
+
     static inline OffscreenRenderer* s_target = nullptr;
     static inline std::string s_skip;
     std::unique_ptr<Harness> m_harness;
@@ -871,32 +900,7 @@ TEST_F(RenderTest, AGroupsPageIsReleasedWhenItsSceneGoesAndLoadedAgainWhenItCome
 }
 
 TEST_F(RenderTest, ANextScenesPageGoesUpFromLevelOneUntilItsSceneIsOn) {
-    // An 8 x 8 world page ready to upload: level 0 red, level 1 green, level 2 blue.
-    SpriteSheet& sheet = renderer().sprites();
-    static uint32_t page = 0;
-    if (!sheet.find("t_preview_levels")) {
-        page = sheet.addPage(8, 8, {}, [](SpritePage& p) { p.rgba.assign(8 * 8 * 4, 255); });
-        SpritePage& p = sheet.pages()[page];
-        p.bandLevels = 2;
-        p.readBands = [](const SpritePage::BandSink& sink, int first) {
-            for (int level = first; level <= 2; ++level) {
-                const int side = 8 >> level;
-                std::vector<uint8_t> px(size_t(side * side) * 4, 0);
-                for (size_t i = 0; i < px.size(); i += 4) {
-                    px[i + size_t(level)] = 255;
-                    px[i + 3] = 255;
-                }
-                sink(level, 0, side, px.data());
-            }
-            return true;
-        };
-        SpriteFrame f;
-        f.page = page;
-        f.u0 = f.vTop = 0;
-        f.u1 = f.vBottom = 1;
-        f.width = f.height = 8;
-        sheet.addFrame("t_preview_levels", f);
-    }
+    const uint32_t page = levelsPage("t_preview_levels");
     AtlasGroups& groups = renderer().pageGroups();
     groups.groups.push_back({"t_preview", {"PreviewB"}, {page}});
     groups.follows["PreviewA"] = {"PreviewB"};
@@ -925,32 +929,8 @@ TEST_F(RenderTest, ANextScenesPageGoesUpFromLevelOneUntilItsSceneIsOn) {
 }
 
 TEST_F(RenderTest, AScreenPageGoesUpFromTheLevelTheScreenSizeNeedsAndAgainWhenTheSizeChanges) {
-    // An 8 x 8 page ready to upload: level 0 red, level 1 green, level 2 blue.
     SpriteSheet& sheet = renderer().sprites();
-    static uint32_t page = 0;
-    if (!sheet.find("t_screen_levels")) {
-        page = sheet.addPage(8, 8, {}, [](SpritePage& p) { p.rgba.assign(8 * 8 * 4, 255); });
-        SpritePage& p = sheet.pages()[page];
-        p.bandLevels = 2;
-        p.readBands = [](const SpritePage::BandSink& sink, int first) {
-            for (int level = first; level <= 2; ++level) {
-                const int side = 8 >> level;
-                std::vector<uint8_t> px(size_t(side * side) * 4, 0);
-                for (size_t i = 0; i < px.size(); i += 4) {
-                    px[i + size_t(level)] = 255;
-                    px[i + 3] = 255;
-                }
-                sink(level, 0, side, px.data());
-            }
-            return true;
-        };
-        SpriteFrame f;
-        f.page = page;
-        f.u0 = f.vTop = 0;
-        f.u1 = f.vBottom = 1;
-        f.width = f.height = 8;
-        sheet.addFrame("t_screen_levels", f);
-    }
+    const uint32_t page = levelsPage("t_screen_levels");
     SpritePage& p = sheet.pages()[page];
     // Drawn magnified, it shows the level its texture starts at. This screen has 0.25 pixels per canvas
     // unit: a page of 1 pixel per unit keeps level 1 (0.5, a screen pixel for sprites drawn up to twice

@@ -563,6 +563,23 @@ void GlRenderer::holdPagesBelow(uint8_t priority) {
     m_jobWork.notify_all();
 }
 
+GlRenderer::StreamJob GlRenderer::StreamJob::of(const SpritePage& p, size_t page, uint8_t priority) {
+    StreamJob job;
+    job.page = page;
+    job.width = p.width;
+    job.height = p.height;
+    job.version = p.version;
+    job.priority = priority;
+    job.load = p.load;
+    job.readBands = p.readBands;
+    job.bandLevels = p.bandLevels;
+    job.readBlocks = p.readBlocks;
+    job.blockFormat = p.blockFormat;
+    job.blockLevels = p.blockLevels;
+    job.firstLevel = p.firstLevel;
+    return job;
+}
+
 SpritePage GlRenderer::StreamJob::pageToMake() const {
     SpritePage page;
     page.width = width;
@@ -593,20 +610,7 @@ void GlRenderer::requestPages(SpriteSheet& sheet, const std::vector<uint8_t>& wa
                 j.priority = std::max(j.priority, priority);
             }
         if (queued) continue;
-        StreamJob job;
-        job.page = i;
-        job.width = p.width;
-        job.height = p.height;
-        job.version = p.version;
-        job.priority = priority;
-        job.load = p.load;
-        job.readBands = p.readBands;
-        job.bandLevels = p.bandLevels;
-        job.readBlocks = p.readBlocks;
-        job.blockFormat = p.blockFormat;
-        job.blockLevels = p.blockLevels;
-        job.firstLevel = p.firstLevel;
-        m_jobs.push_back(std::move(job));
+        m_jobs.push_back(StreamJob::of(p, i, priority));
     }
     m_jobWork.notify_all();
 }
@@ -678,20 +682,8 @@ bool GlRenderer::retarget(SpriteSheet& sheet, size_t i, int level) {
         m_pages[i] = PageTex{};
         return false;
     }
-    StreamJob job;
-    job.page = i;
-    job.width = p.width;
-    job.height = p.height;
-    job.version = p.version;
-    job.priority = 1;
+    StreamJob job = StreamJob::of(p, i, 1); // at the level just set
     job.refresh = drawn;
-    job.load = p.load;
-    job.readBands = p.readBands;
-    job.bandLevels = p.bandLevels;
-    job.readBlocks = p.readBlocks;
-    job.blockFormat = p.blockFormat;
-    job.blockLevels = p.blockLevels;
-    job.firstLevel = level;
     m_jobs.push_back(std::move(job));
     return true;
 }

@@ -128,6 +128,8 @@ private:
         bool refresh = false; // a screen page going up again at another level while its old texture draws
         unsigned texture = 0;
         int levels = 0;
+        // A job for page `page` of the sheet, with `p`'s size, version, ways to fill it and first level.
+        static StreamJob of(const SpritePage& p, size_t page, uint8_t priority);
         SpritePage pageToMake() const; // an empty page of the size, with the ways to fill it
     };
     std::list<StreamJob> m_jobs; // the threads hold on to the one they are on
