@@ -361,6 +361,13 @@ std::unique_ptr<PreparedWindow> prepareWindow(const WindowOptions& options, std:
     // lock its files for other threads.
     if (!acquireVideo(false, error)) return nullptr;
     w->video = true;
+#if defined(__GLIBC__)
+    // One heap for every thread: the C library would give each thread that allocates (the asset
+    // decoders, the sound's workers, the upload thread, the rasteriser's) a heap of its own, and each
+    // keeps what its thread freed, about 4 MB in all. Our threads allocate seldom and in large pieces,
+    // so sharing one costs them nothing measurable.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     if (videoUp) videoUp();
     // The art description and the font are read on a thread of their own while the window and its
     // context are made (the pages themselves are read by the upload threads later).
