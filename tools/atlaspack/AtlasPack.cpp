@@ -427,9 +427,10 @@ Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<A
             return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
         return name == pattern;
     };
-    // Bucket 2 * i holds the shared sprites (i = 0) or those of specs[i - 1], bucket 2 * i + 1 the
-    // screen sprites among them.
-    std::vector<std::vector<AtlasSpriteInput>> buckets(2 * (specs.size() + 1));
+    // Bucket 4 * i holds the shared sprites (i = 0) or those of specs[i - 1], bucket 4 * i + 2 the
+    // screen sprites among them; one more of each (+ 1) the large opaque ones, whose pages are opaque
+    // throughout and so take half the memory block-compressed (BC1).
+    std::vector<std::vector<AtlasSpriteInput>> buckets(4 * (specs.size() + 1));
     std::vector<std::vector<bool>> used(specs.size());
     for (size_t g = 0; g < specs.size(); ++g)
         used[g].assign(specs[g].sprites.size(), false);
@@ -448,7 +449,9 @@ Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<A
         bool onScreen = false;
         for (size_t p = 0; p < screen.size(); ++p)
             if (matches(screen[p], s.name)) onScreen = screenUsed[p] = true;
-        buckets[2 * bucket + (onScreen ? 1 : 0)].push_back(std::move(s));
+        bool opaque = double(s.image.width) * s.image.height >= kOpaquePageArea;
+        for (size_t i = 3; i < s.image.rgba.size() && opaque; i += 4) opaque = s.image.rgba[i] == 255;
+        buckets[4 * bucket + (onScreen ? 2 : 0) + (opaque ? 1 : 0)].push_back(std::move(s));
     }
     for (size_t g = 0; g < specs.size(); ++g)
         for (size_t p = 0; p < specs[g].sprites.size(); ++p)
@@ -462,14 +465,21 @@ Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<A
         if (buckets[b].empty()) continue;
         Atlas part = packAtlas(std::move(buckets[b]), options);
         const int first = static_cast<int>(out.pages.size());
-        if (b >= 2) {
-            const AtlasGroupSpec& spec = specs[b / 2 - 1];
+        if (b % 2 == 1)
+            for (AtlasImage& page : part.pages) {
+                // The padding too lets nothing through, in the colour of the edge beside it: a block
+                // that straddles an edge fits its colours to the sprite's.
+                bleedTransparentColour(page);
+                for (size_t i = 3; i < page.rgba.size(); i += 4) page.rgba[i] = 255;
+            }
+        if (b >= 4) {
+            const AtlasGroupSpec& spec = specs[b / 4 - 1];
             if (out.groups.empty() || out.groups.back().name != spec.name)
                 out.groups.push_back(AtlasGroup{spec.name, spec.scenes, {}});
             for (size_t i = 0; i < part.pages.size(); ++i)
                 out.groups.back().pages.push_back(first + static_cast<int>(i));
         }
-        for (size_t i = 0; b % 2 == 1 && i < part.pages.size(); ++i)
+        for (size_t i = 0; b % 4 >= 2 && i < part.pages.size(); ++i)
             out.screenPages.push_back(first + static_cast<int>(i));
         for (AtlasImage& page : part.pages)
             out.pages.push_back(std::move(page));

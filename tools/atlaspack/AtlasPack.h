@@ -111,8 +111,11 @@ std::vector<std::string> parseAtlasScreenSprites(const nlohmann::json& manifest)
 
 // Packs the shared sprites (those no group names) first, then each group (in name order) into pages
 // of its own; within each, the sprites `screen` names go on pages of their own after the others
-// (Atlas::screenPages). Throws AtlasError for a sprite two groups claim or a name (of a group or of
-// `screen`) that matches no sprite.
+// (Atlas::screenPages). Opaque sprites of at least kOpaquePageArea pixels (backgrounds) go on pages of
+// their own after the others of their kind, opaque to the last pixel of padding: such a page
+// block-compresses to BC1, half the memory of BC3. Throws AtlasError for a sprite two groups claim or a
+// name (of a group or of `screen`) that matches no sprite.
+constexpr double kOpaquePageArea = 256.0 * 256.0;
 Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<AtlasGroupSpec>& groups,
                       const AtlasOptions& options, const std::vector<std::string>& screen = {});
 

@@ -233,6 +233,34 @@ TEST(AtlasPack, ScreenSpritesGetPagesOfTheirOwnWithinTheirGroup) {
     EXPECT_THROW(parseAtlasScreenSprites(nlohmann::json::parse(R"({"screen": "btn_*"})")), AtlasError);
 }
 
+TEST(AtlasPack, LargeOpaqueSpritesGetOpaquePagesOfTheirOwnThatCompressToBc1) {
+    // A background (opaque, large), a large sprite with one clear pixel, a small opaque one and a
+    // screen background: only the two large opaque ones leave their kind's page, each for a page
+    // opaque to its padding.
+    auto bg = patterned("bg", 256, 256, 1);
+    auto holed = patterned("holed", 256, 256, 2);
+    holed.image.pixel(0, 0)[3] = 0;
+    auto chip = patterned("chip", 20, 20, 3);
+    auto banner = patterned("banner", 512, 128, 4);
+    const Atlas atlas = packAtlasGroups({bg, holed, chip, banner}, {}, {1024, 2}, {"banner"});
+    ASSERT_EQ(atlas.pages.size(), 3u);
+    EXPECT_EQ(find(atlas, "holed").page, 0);
+    EXPECT_EQ(find(atlas, "chip").page, 0);
+    EXPECT_EQ(find(atlas, "bg").page, 1);
+    EXPECT_EQ(find(atlas, "banner").page, 2);
+    EXPECT_EQ(atlas.screenPages, (std::vector<int>{2}));
+    const auto format = [](const std::vector<std::uint8_t>& blocks) { return blocks.at(20); };
+    for (int page : {1, 2}) {
+        const AtlasImage& img = atlas.pages[size_t(page)];
+        EXPECT_GT(img.width, find(atlas, page == 1 ? "bg" : "banner").w) << "the page has padding";
+        bool allOpaque = true;
+        for (size_t i = 3; i < img.rgba.size(); i += 4) allOpaque = allOpaque && img.rgba[i] == 255;
+        EXPECT_TRUE(allOpaque) << page;
+        EXPECT_EQ(format(atlasBlockPage(img, atlasMipLevels(img, 2))), 1) << page;
+    }
+    EXPECT_EQ(format(atlasBlockPage(atlas.pages[0], atlasMipLevels(atlas.pages[0], 2))), 3);
+}
+
 TEST(AtlasPack, GroupsManifestMistakesAreErrors) {
     const std::vector<AtlasSpriteInput> inputs = {patterned("car_a", 4, 4, 1), patterned("car_b", 4, 4, 2)};
     struct Case {
