@@ -260,6 +260,185 @@ TEST(SoundBank, DroppingTheSourceWhileWorkersRunIsSafe) {
     EXPECT_LE(source.renders[1], 2);
 }
 
+// A short clip and a loop of 1000 frames whose frame n is n - 500 steps, streamed in blocks of 128.
+class StreamedSource : public ClipSource {
+public:
+    static constexpr int kFrames = 1000, kBlock = 128;
+    static constexpr float kStep = 1.0f / 32767.0f;
+    static int16_t value(std::size_t n) { return static_cast<int16_t>(int(n % kFrames) - 500); }
+
+    class Ramp : public ClipStream {
+    public:
+        Ramp() { m_scale = kStep; }
+        int blockFrames() const override { return kBlock; }
+        int next(int16_t* out) override {
+            if (m_at >= kFrames) m_at = 0;
+            const int n = std::min(kBlock, kFrames - m_at);
+            for (int i = 0; i < n; ++i)
+                out[i] = value(static_cast<std::size_t>(m_at + i));
+            m_at += n;
+            return n;
+        }
+        void rewind() override { m_at = 0; }
+
+    private:
+        int m_at = 0;
+    };
+
+    const std::vector<std::string>& clipNames() const override { return m_names; }
+    bool isLoopable(int index) const override { return index == 1; }
+    int frameCount(int index, int) const override { return index == 0 ? 100 : kFrames; }
+    std::vector<float> render(int index, int sampleRate) const override {
+        std::vector<float> v(static_cast<std::size_t>(frameCount(index, sampleRate)));
+        for (std::size_t n = 0; n < v.size(); ++n)
+            v[n] = float(value(n)) * kStep;
+        return v;
+    }
+    std::unique_ptr<ClipStream> stream(int index, int) const override {
+        if (index != 1) return nullptr;
+        ++streams;
+        return std::make_unique<Ramp>();
+    }
+    mutable std::atomic<int> streams{0};
+
+private:
+    std::vector<std::string> m_names = {"tone", "loop"};
+};
+
+std::shared_ptr<const AudioClip> rampClip(int slots) {
+    auto c = std::make_shared<AudioClip>();
+    c->name = "loop";
+    c->sampleRate = 8000;
+    c->stream = std::make_shared<StreamRing>(std::make_unique<StreamedSource::Ramp>(), StreamedSource::kFrames, slots);
+    c->scale = c->stream->scale();
+    return c;
+}
+
+TEST(Mixer, AStreamedLoopPlaysItsBlocksRoundAndRoundAndSilenceWhereTheyAreLate) {
+    // Mixed at the clip's own rate, in device-sized pieces with the ring filled between them: every frame
+    // is the loop's own over two and a half times round (past the 5 ms fade-in of a loop).
+    auto clip = rampClip(3);
+    Mixer m;
+    ASSERT_GT(m.play(clip, 1.0f, true), 0);
+    std::vector<float> heard;
+    for (int piece = 0; piece < 40; ++piece) {
+        clip->stream->fill();
+        const std::vector<float> left = mixLeft(m, 64, 8000);
+        heard.insert(heard.end(), left.begin(), left.end());
+    }
+    for (std::size_t i = 40; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], float(StreamedSource::value(i)) * StreamedSource::kStep) << i;
+
+    // Nobody fills the ring: its first block plays (it is kept), the next one is silent, never waited for.
+    auto late = rampClip(3);
+    Mixer l;
+    ASSERT_GT(l.play(late, 1.0f, false), 0);
+    const std::vector<float> first = mixLeft(l, 128, 8000), missing = mixLeft(l, 128, 8000);
+    for (std::size_t i = 0; i < 128; ++i) {
+        ASSERT_EQ(first[i], float(StreamedSource::value(i)) * StreamedSource::kStep) << i;
+        ASSERT_EQ(missing[i], 0.0f) << i;
+    }
+    late->stream->fill(); // made from where the voice is on
+    const std::vector<float> caught = mixLeft(l, 128, 8000);
+    for (std::size_t i = 0; i < 128; ++i)
+        ASSERT_EQ(caught[i], float(StreamedSource::value(256 + i)) * StreamedSource::kStep) << i;
+
+    // A new voice takes the ring from the loop's start; the older one ends.
+    const int older = l.play(late, 1.0f, false) - 1;
+    late->stream->fill();
+    const std::vector<float> again = mixLeft(l, 300, 8000);
+    EXPECT_FALSE(l.isPlaying(older));
+    for (std::size_t i = 0; i < again.size(); ++i)
+        ASSERT_EQ(again[i], float(StreamedSource::value(i)) * StreamedSource::kStep) << i;
+}
+
+TEST(SoundBank, HoldsOnlyTheWantedClipsAndFreesADroppedOneOnceItsVoiceEnds) {
+    CountingSource source;
+    SoundBank bank(source, 8000);
+    bank.clip("beep");
+    Mixer m;
+    const int voice = m.play(bank.clip("hum"), 1.0f, true);
+    EXPECT_EQ(bank.heldBytes(), (800u + 1600u) * 2);
+
+    bank.setWanted({"beep", "buzz"});
+    EXPECT_FALSE(bank.isWanted("hum"));
+    EXPECT_TRUE(bank.isWanted("beep"));
+    EXPECT_EQ(bank.clipIfMade("hum"), nullptr);
+    bank.releaseUnused();
+    EXPECT_EQ(bank.heldBytes(), (800u + 1600u) * 2) << "its voice still plays it";
+    mixLeft(m, 100, 8000);
+    m.stop(voice);
+    mixLeft(m, 100, 8000); // faded out and gone: the mixer let go of it without freeing it
+    EXPECT_EQ(m.voiceCount(), 0);
+    EXPECT_EQ(bank.heldBytes(), (800u + 1600u) * 2);
+    bank.releaseUnused();
+    EXPECT_EQ(bank.heldBytes(), 800u * 2);
+    EXPECT_TRUE(bank.allReady());
+    EXPECT_FALSE(bank.renderNextAhead()) << "a clip not wanted is not made ahead";
+
+    // Wanted again later: made ahead again; the one no longer wanted goes.
+    bank.setWanted({"hum"});
+    EXPECT_FALSE(bank.allReady());
+    EXPECT_TRUE(bank.renderNextAhead());
+    EXPECT_FALSE(bank.renderNextAhead());
+    EXPECT_EQ(source.renders[1], 2);
+    EXPECT_EQ(source.renders[0], 1);
+    bank.releaseUnused();
+    EXPECT_EQ(bank.heldBytes(), 1600u * 2);
+    // Asked for anyway, a clip is made and held until the wanted ones change.
+    EXPECT_NE(bank.clip("beep"), nullptr);
+    EXPECT_TRUE(bank.isWanted("beep"));
+}
+
+TEST(SoundBank, WorkersMakeTheClipsWantedLaterAndStreamTheLongLoopOnceTheyRun) {
+    StreamedSource source;
+    {
+        SoundBank whole(source, 8000); // without its threads a bank keeps every clip whole
+        auto loop = whole.clip("loop");
+        EXPECT_EQ(loop->stream, nullptr);
+        EXPECT_EQ(loop->samples.size(), 1000u);
+    }
+    if (!kSoundBankRendersInBackground) GTEST_SKIP() << "no threads in this build";
+    SoundBank bank(source, 8000);
+    bank.setWanted({"tone"});
+    bank.renderAhead(1);
+    auto waitReady = [&bank] {
+        while (!bank.allReady())
+            std::this_thread::yield();
+    };
+    waitReady();
+    EXPECT_EQ(bank.clipIfMade("loop"), nullptr);
+    EXPECT_EQ(source.streams, 0);
+
+    bank.setWanted({"tone", "loop"}); // the workers, done before, start again for it
+    waitReady();
+    auto loop = bank.clipIfMade("loop");
+    ASSERT_NE(loop, nullptr);
+    ASSERT_NE(loop->stream, nullptr);
+    EXPECT_TRUE(loop->samples.empty());
+    EXPECT_FLOAT_EQ(loop->duration(), 1000.0f / 8000.0f);
+    EXPECT_LT(bank.heldBytes(), 1000u * 2 + 100u * 2) << "a few blocks, not the whole loop";
+    Mixer m;
+    ASSERT_GT(m.play(loop, 1.0f, false), 0);
+    std::vector<float> heard;
+    for (int piece = 0; piece < 10; ++piece) {
+        bank.fillStreams(); // the streamer does it too, every few dozen milliseconds
+        const std::vector<float> left = mixLeft(m, 100, 8000);
+        heard.insert(heard.end(), left.begin(), left.end());
+    }
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], float(StreamedSource::value(i)) * StreamedSource::kStep) << i;
+
+    // One not wanted, played anyway: a worker makes it and the bank holds it from then on.
+    bank.setWanted({"loop"});
+    EXPECT_EQ(bank.clipIfMade("tone"), nullptr);
+    EXPECT_TRUE(bank.makeSoon("tone"));
+    EXPECT_TRUE(bank.isWanted("tone"));
+    waitReady();
+    EXPECT_NE(bank.clipIfMade("tone"), nullptr);
+    EXPECT_FALSE(bank.makeSoon("buzz"));
+}
+
 // ---- the game's sounds -------------------------------------------------------------------------------
 
 TEST(GameSounds, OffersExactlyTheGamesClipNames) {
@@ -374,6 +553,11 @@ TEST(GameSounds, ClipsMadeAheadOnWorkersEqualThoseMadeOnDemand) {
         auto a = ahead.clip(name), b = sharedBank().clip(name);
         ASSERT_TRUE(a && b);
         EXPECT_EQ(a->name, name);
+        EXPECT_EQ(a->scale, b->scale);
+        if (a->stream) { // the music, once the workers run: its samples are the stream's (tested below)
+            EXPECT_EQ(a->frameCount(), b->samples.size());
+            continue;
+        }
         ASSERT_EQ(a->samples.size(), b->samples.size());
         EXPECT_EQ(std::memcmp(a->samples.data(), b->samples.data(), a->samples.size() * sizeof(a->samples[0])), 0);
         EXPECT_EQ(a->scale, b->scale);
@@ -504,6 +688,40 @@ TEST(GameSounds, MusicClipIsTheWholeLoopsSamplesRounded) {
         EXPECT_EQ(blocks.samples.front(), whole.samples.front());
         EXPECT_EQ(blocks.samples.back(), whole.samples.back());
     }
+}
+
+TEST(GameSounds, TheMusicStreamedIsTheWholeClipRoundAfterRound) {
+    // Where the bank streams the music, every sample the mixer reads from its ring is the whole clip's,
+    // across the seam and on the second time round.
+    const ClipSource& source = sound::gameClips();
+    const auto& names = source.clipNames();
+    const int music = static_cast<int>(std::find(names.begin(), names.end(), "music") - names.begin());
+    ASSERT_LT(music, static_cast<int>(names.size()));
+    std::unique_ptr<ClipStream> stream = source.stream(music, 11025);
+    if (!kSoundBankRendersInBackground) {
+        EXPECT_EQ(stream, nullptr) << "without threads the music is made whole";
+        return;
+    }
+    ASSERT_NE(stream, nullptr);
+    const Samples16 whole = source.render16(music, 11025);
+    auto clip = std::make_shared<AudioClip>();
+    clip->sampleRate = 11025;
+    clip->stream = std::make_shared<StreamRing>(std::move(stream), source.frameCount(music, 11025));
+    clip->scale = clip->stream->scale();
+    EXPECT_EQ(clip->scale, whole.scale);
+    ASSERT_EQ(clip->frameCount(), whole.samples.size());
+    Mixer m;
+    ASSERT_GT(m.play(clip, 1.0f, true), 0);
+    const std::size_t n = whole.samples.size(), fade = 60; // the loop's fade-in: 5 ms
+    std::size_t differing = 0, at = 0;
+    while (at < n + n / 3) {
+        clip->stream->fill();
+        for (float v : mixLeft(m, 1024, 11025)) {
+            if (at >= fade && v != float(whole.samples[at % n]) * whole.scale) ++differing;
+            ++at;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(GameSounds, UnknownNamesGiveNothingAndClipsAreCached) {

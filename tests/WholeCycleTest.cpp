@@ -3,7 +3,10 @@
 // the first pass the completion panel's item timeline unlocks each level's item as that level completes;
 // from the eighth level on the next button comes directly, without the timeline or the unlock screen.
 #include "app/Autoplay.h"
+#include "platform/Audio.h"
+#include "platform/GameObject.h"
 #include "platform/SceneManager.h"
+#include "platform/audio/SoundBank.h"
 #include "platform/backend/headless/Harness.h"
 #include "scenes/Scenes.h"
 #include "shell/AnalyticsManager.h"
@@ -14,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,81 @@ TEST(WholeCycle, FifteenLevelsFromTheMainMenuUnlockTheFirstPassItemsOneByOne) {
         } else {
             EXPECT_FALSE(o.timeline) << "level " << i + 1 << ": the next button comes directly";
         }
+    }
+}
+
+// The sound bank holds only the clips of the scene that plays (and of the next one once the level cues its
+// end): every clip the bot's eight levels play is one it holds at that moment, the next level's are held
+// before it loads, and a level's own clips go once the next one plays.
+TEST(WholeCycle, EveryClipPlayedIsHeldForItsSceneAndTheNextLevelsBeforeItLoads) {
+    Harness h;
+    registerScenes(h.engine());
+    if (!allLevelScenesBuilt(h.engine())) GTEST_SKIP() << "not every level scene of the scene table is built yet";
+    ASSERT_TRUE(h.engine().scenes().loadSceneNow(SavedState::kMainMenuScene));
+    SoundBank& bank = h.engine().audio().bank();
+    AutoplayBot bot(h.engine(), 8);
+    std::set<std::string> unheld, levels;
+    std::string scene, left, nextHeldMissing, previousKept;
+    const SceneManager& scenes = h.engine().scenes();
+    bool cued = false;
+    h.engine().audio().clearPlays();
+    const double end = h.engine().time().time + 60.0 * 60;
+    while (bot.status() == AutoplayBot::Status::Running && h.engine().time().time < end) {
+        bot.beforeFrame();
+        h.step();
+        for (const auto& p : h.engine().audio().plays())
+            if (!bank.isWanted(p.clip)) unheld.insert(scenes.activeSceneName() + ": " + p.clip);
+        h.engine().audio().clearPlays();
+        if (!left.empty()) {
+            // A frame into the new scene, none of the old one's own clips that the new one does not
+            // play are held.
+            const std::vector<std::string> now = scenes::clipsToHold(h.engine(), scene, false);
+            for (const std::string& c : scenes::clipsOfScene(left))
+                if (std::find(now.begin(), now.end(), c) == now.end() && bank.isWanted(c))
+                    previousKept += left + ": " + c + " ";
+            left.clear();
+        }
+        if (scenes.activeSceneName() != scene) {
+            left = scene;
+            scene = scenes.activeSceneName();
+            levels.insert(scene);
+            cued = false;
+        }
+        if (scenes.nextSceneCued() && !cued) {
+            cued = true;
+            for (const std::string& next : scenes::scenesAfter(h.engine().prefs(), scene))
+                for (const std::string& c : scenes::clipsOfScene(next))
+                    if (!bank.isWanted(c)) nextHeldMissing += scene + " -> " + next + ": " + c + " ";
+        }
+    }
+    ASSERT_EQ(bot.status(), AutoplayBot::Status::Done) << bot.message();
+    EXPECT_GE(levels.size(), 7u);
+    EXPECT_TRUE(unheld.empty()) << testing::PrintToString(unheld);
+    EXPECT_EQ(nextHeldMissing, "");
+    EXPECT_EQ(previousKept, "");
+}
+
+// Every sound source a scene builds names one of the clips the bank holds for it (a tool added to a level
+// without its sound in the table would be heard only once made, late).
+TEST(WholeCycle, EverySoundSourceOfAScenePlaysAClipHeldForIt) {
+    std::vector<std::string> sceneNames(SavedState::kLevelScenes.begin(), SavedState::kLevelScenes.end());
+    sceneNames.insert(sceneNames.end(), {SavedState::kMainMenuScene, scenes::kLevel2D, scenes::kLevel2DTyres});
+    for (const std::string& name : sceneNames) {
+        SCOPED_TRACE(name);
+        Harness h;
+        registerScenes(h.engine());
+        if (!h.engine().scenes().loadSceneNow(name)) continue;
+        h.step();
+        const std::vector<std::string> held = scenes::clipsToHold(h.engine(), name, false);
+        std::set<std::string> missing;
+        for (GameObject* root : h.engine().roots()) {
+            std::vector<AudioSource*> sources;
+            root->getComponentsInChildren(sources, true);
+            for (const AudioSource* s : sources)
+                if (std::find(held.begin(), held.end(), s->clip) == held.end()) missing.insert(s->clip);
+        }
+        EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
+        EXPECT_FALSE(held.empty());
     }
 }
 

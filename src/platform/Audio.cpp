@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/SceneManager.h"
 #include "platform/audio/SoundBank.h"
 
 #include <algorithm>
@@ -70,6 +71,8 @@ void AudioSystem::start(AudioSource& s) {
         logWarning("audio: unknown clip \"" + s.clip + "\" on " + s.gameObject()->name());
         return;
     }
+    if (m_sceneClips && !m_bank->isWanted(s.clip))
+        logWarning("audio: \"" + s.clip + "\" is not among the clips of " + m_clipsScene + " (made when played)");
     s.m_playing = true;
     s.m_time = 0;
     s.m_duration = duration;
@@ -96,7 +99,23 @@ void AudioSystem::stopAll() {
     m_playing.clear();
 }
 
+void AudioSystem::setSceneClips(SceneClips clips) {
+    m_sceneClips = std::move(clips);
+    m_clipsSet = false;
+}
+
 void AudioSystem::update(float realDt) {
+    if (m_sceneClips) {
+        const std::string& scene = m_engine.scenes().activeSceneName();
+        const bool cued = m_engine.scenes().nextSceneCued();
+        if (!m_clipsSet || scene != m_clipsScene || cued != m_clipsCued) {
+            m_clipsSet = true;
+            m_clipsScene = scene;
+            m_clipsCued = cued;
+            m_bank->setWanted(m_sceneClips(scene, cued));
+        }
+    }
+    m_bank->releaseUnused();
     if (m_paused) return;
     std::vector<AudioSource*> finished;
     for (auto& ref : m_playing) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,11 @@ public:
     AudioOutput* output() const { return m_output; }
     // The clips sources play. It knows none until the game gives it its clip source (bank().setSource).
     SoundBank& bank() { return *m_bank; }
+    // The clips the bank is to hold while `scene` plays; with `endCued` once the scene has cued its end
+    // (SceneManager::cueNextScene), which then takes in those of the scenes that may follow it. Checked
+    // once a frame; without it the bank holds every clip.
+    using SceneClips = std::function<std::vector<std::string>(const std::string& scene, bool endCued)>;
+    void setSceneClips(SceneClips clips);
 
     float listenerVolume() const { return m_listener; }
     void setListenerVolume(float v);
@@ -100,6 +106,10 @@ private:
     AudioOutput* m_output = nullptr;
     std::vector<Ref<AudioSource>> m_playing;
     std::deque<PlayRecord> m_plays;
+    SceneClips m_sceneClips;
+    std::string m_clipsScene; // the scene and cue the bank's wanted clips were set for
+    bool m_clipsCued = false;
+    bool m_clipsSet = false;
     float m_listener = 1;
     bool m_paused = false;
 };

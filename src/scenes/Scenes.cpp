@@ -1,6 +1,7 @@
 // Scene registration and the autoplay helpers.
 #include "scenes/Scenes.h"
 
+#include "platform/Audio.h"
 #include "platform/GameObject.h"
 #include "platform/Physics2D.h"
 #include "platform/SceneManager.h"
@@ -11,6 +12,8 @@
 
 void registerScenes(cw::Engine& engine) {
     sound::registerGameSounds(engine);
+    engine.audio().setSceneClips(
+        [&engine](const std::string& scene, bool endCued) { return scenes::clipsToHold(engine, scene, endCued); });
     engine.scenes().registerScene(SavedState::kSplashScene, scenes::buildSplash);
     registerMainMenuScene(engine);
     engine.scenes().registerScene(scenes::kLevel1, scenes::buildLevel1);

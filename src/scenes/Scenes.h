@@ -3,9 +3,15 @@
 #include "platform/Engine.h"
 #include "platform/Math.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 class DragMyTool2D;
+
+namespace cw {
+class Preferences;
+}
 
 namespace scenes {
 
@@ -46,6 +52,16 @@ void buildLevel3(cw::Engine& engine);
 inline constexpr const char* kLevel6 = "ZevOzad_Level6";
 // Level 6: blower on the leaves, the wash, the sticker heat gun, the scraper and the sticker choice.
 void buildLevel6(cw::Engine& engine);
+
+// The clips a scene can play, the persistent canvas's included (empty for a scene of its own, such as the
+// render check's).
+std::vector<std::string> clipsOfScene(std::string_view scene);
+// The scenes that may load after `scene`, as the stored level has it.
+std::vector<std::string> scenesAfter(const cw::Preferences& prefs, std::string_view scene);
+// What the sound bank holds while `scene` plays: its clips and, once it has cued its end (or for the
+// splash and the menu, which load the next scene soon), those of the scenes after it; every clip for a
+// scene of its own.
+std::vector<std::string> clipsToHold(cw::Engine& engine, const std::string& scene, bool endCued);
 
 } // namespace scenes
 

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,28 @@ Finish finishOf(const Recipe& r, float mean, double squares, std::size_t frames,
     return f;
 }
 
+constexpr float kNear = 0.01f; // of a step: how close to halfway a sample is rounded again (see below)
+
+// How synthesiseInBlocks() rounds each frame of the mix, so that a stream of the loop can round its frames
+// alike, one block at a time.
+struct MusicRounding {
+    enum class How { Silent, First, Exact, Near };
+    How how = How::Silent;
+    float peak = 0.0f; // of the mix, for the glue
+    Finish first, exact;
+    int16_t sample(float x) const {
+        if (how == How::Silent) return 0;
+        const float y = glueMusic(x, peak);
+        if (how == How::Exact) return Finish::round(exact.value(y));
+        const float v = first.value(y);
+        if (how == How::Near) {
+            const float a = std::abs(v), off = std::abs(a - std::floor(a) - 0.5f);
+            if (off < kNear + a * 1e-6f) return Finish::round(exact.value(y));
+        }
+        return Finish::round(v);
+    }
+};
+
 // A circular clip rendered by renderMusicLoop(), made straight into its sixteen-bit samples with a block
 // of floats alive at a time, instead of the two whole tracks of floats synthesise() holds for it, and with
 // the same finishing (glue, mean, loudness, rounding). That finishing needs statistics of the whole clip
@@ -244,7 +268,7 @@ Finish finishOf(const Recipe& r, float mean, double squares, std::size_t frames,
 //     statistics at the end (a few per cent of them; a third pass in the unlikely case that the rough ones
 //     were further off). The loudness is summed after the rough mean; as the samples after the exact mean
 //     sum to nothing, that is their loudness after the exact mean to about a part in ten billion.
-cw::Samples16 synthesiseInBlocks(const Recipe& r, int rate) {
+cw::Samples16 synthesiseInBlocks(const Recipe& r, int rate, MusicRounding* rounding = nullptr) {
     const int frames = framesOf(r, rate);
     const float period = static_cast<float>(frames) / static_cast<float>(rate);
     const auto block = static_cast<std::size_t>(std::max(1, static_cast<int>(kMusicBlockSeconds * static_cast<float>(rate))));
@@ -274,6 +298,7 @@ cw::Samples16 synthesiseInBlocks(const Recipe& r, int rate) {
     if (peak <= 0.0f) {
         std::fill(out.samples.begin(), out.samples.end(), int16_t(0));
         out.scale = Finish{}.scale;
+        if (rounding) *rounding = MusicRounding{};
         return out;
     }
     auto rough = [&](std::size_t i) { return glueMusic(static_cast<float>(out.samples[i]) * blockStep[i / block], peak); };
@@ -294,7 +319,6 @@ cw::Samples16 synthesiseInBlocks(const Recipe& r, int rate) {
         std::uint32_t index;
         float glued;
     };
-    constexpr float kNear = 0.01f; // of a step
     std::vector<Close> close;
     close.reserve(n / 25);
     sum = 0.0;
@@ -317,15 +341,18 @@ cw::Samples16 synthesiseInBlocks(const Recipe& r, int rate) {
     const float mean = static_cast<float>(sum / static_cast<double>(n));
     const Finish exact = finishOf(r, mean, squares, n, high, low);
     out.scale = exact.scale;
+    if (rounding) *rounding = {MusicRounding::How::First, peak, first, exact};
     if (mean == roughMean && exact.gain == first.gain && exact.scale == first.scale) return out;
     auto ratio = [](float a, float b) { return std::abs(a / b - 1.0f); };
     const float moved = std::abs(mean - roughMean) * exact.gain / exact.scale;
     if (moved < 0.5f * kNear && ratio(exact.gain, first.gain) < 2e-7f && ratio(exact.scale, first.scale) < 2e-7f) {
         for (const Close& c : close)
             out.samples[c.index] = Finish::round(exact.value(c.glued));
+        if (rounding) rounding->how = MusicRounding::How::Near;
         return out;
     }
     // Pass 3.
+    if (rounding) rounding->how = MusicRounding::How::Exact;
     blocks.rewind();
     for (std::size_t i = 0;;) {
         const std::vector<float>& mix = blocks.next();
@@ -335,6 +362,63 @@ cw::Samples16 synthesiseInBlocks(const Recipe& r, int rate) {
     }
     return out;
 }
+
+// The music streamed as it plays: blocks this short keep little alive at a time (a block of floats and
+// the two tracks it is mixed from) for a few per cent more work than 2 s blocks.
+constexpr float kMusicStreamBlockSeconds = 0.5f;
+
+// The loop a block at a time, rounded exactly as the whole clip is: made once whole to find the
+// rounding (synthesiseInBlocks), then again from the mix each time round.
+class MusicStream final : public cw::ClipStream {
+public:
+    MusicStream(const Recipe& r, int rate)
+        : m_rate(rate), m_frames(framesOf(r, rate)), m_seed(r.seed),
+          m_block(std::max(1, static_cast<int>(kMusicStreamBlockSeconds * static_cast<float>(rate)))) {
+        cw::Samples16 whole = synthesiseInBlocks(r, rate, &m_rounding);
+        m_scale = whole.scale;
+        // The first block is there already: the loop is ready as soon as the whole clip would be. The
+        // blocks after it are made from the mix, which starts on the streamer's thread.
+        m_head.assign(whole.samples.begin(), whole.samples.begin() + std::min(m_block, m_frames));
+    }
+    int blockFrames() const override { return m_block; }
+    int next(int16_t* out) override {
+        if (!m_head.empty()) {
+            std::copy(m_head.begin(), m_head.end(), out);
+            const int n = static_cast<int>(m_head.size());
+            m_head.clear();
+            m_head.shrink_to_fit();
+            m_skipHead = true;
+            return n;
+        }
+        if (!m_blocks) m_blocks.emplace(m_rate, m_frames, static_cast<float>(m_frames) / static_cast<float>(m_rate), m_seed, m_block);
+        if (m_skipHead) {
+            m_blocks->next(); // the reverb carries on from it
+            m_skipHead = false;
+        }
+        const std::vector<float>* mix = &m_blocks->next();
+        if (mix->empty()) {
+            m_blocks->rewind();
+            mix = &m_blocks->next();
+        }
+        for (std::size_t i = 0; i < mix->size(); ++i)
+            out[i] = m_rounding.sample((*mix)[i]);
+        return static_cast<int>(mix->size());
+    }
+    void rewind() override {
+        m_head.clear();
+        m_skipHead = false;
+        if (m_blocks) m_blocks->rewind();
+    }
+
+private:
+    MusicRounding m_rounding;
+    int m_rate, m_frames;
+    std::uint32_t m_seed;
+    int m_block;
+    std::vector<int16_t> m_head; // the first block until it is asked for
+    bool m_skipHead = false;     // the mix is at the first block, which was the copy
+    std::optional<MusicLoopBlocks> m_blocks;
+};
 
 class RecipeClips final : public cw::ClipSource {
 public:
@@ -358,6 +442,11 @@ public:
         const Recipe& r = kRecipes[index];
         if (r.inBlocks && cw::kSoundBankRendersInBackground) return synthesiseInBlocks(r, sampleRate);
         return cw::quantise16(synthesise(r, sampleRate));
+    }
+    std::unique_ptr<cw::ClipStream> stream(int index, int sampleRate) const override {
+        const Recipe& r = kRecipes[index];
+        if (!r.inBlocks || !cw::kSoundBankRendersInBackground) return nullptr;
+        return std::make_unique<MusicStream>(r, sampleRate);
     }
 };
 

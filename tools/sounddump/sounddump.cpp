@@ -4,6 +4,8 @@
 //   sounddump [--rate HZ] [--out DIR] [--list] [all | NAME...]
 //
 // With no names (or "all") every clip is written. Files are named NAME.wav in DIR (default: current folder).
+// A clip the game streams as it plays (the music) is written as its stream makes it, read through the ring
+// the mixer reads.
 #include "platform/audio/SoundBank.h"
 #include "sound/GameSounds.h"
 
@@ -61,6 +63,29 @@ int usage() {
     return 2;
 }
 
+// One time round a streamed clip, read a block at a time through its ring as the mixer would.
+std::shared_ptr<const cw::AudioClip> streamedClip(const cw::ClipSource& source, int index, int rate) {
+    std::unique_ptr<cw::ClipStream> stream = source.stream(index, rate);
+    if (!stream) return nullptr;
+    const int frames = source.frameCount(index, rate);
+    cw::StreamRing ring(std::move(stream), frames);
+    auto clip = std::make_shared<cw::AudioClip>();
+    clip->name = source.clipNames()[static_cast<std::size_t>(index)];
+    clip->sampleRate = rate;
+    clip->scale = ring.scale();
+    clip->samples.resize(static_cast<std::size_t>(frames));
+    const std::uint32_t reading = ring.restart();
+    const auto block = static_cast<std::size_t>(ring.blockFrames());
+    for (std::size_t from = 0; from < clip->samples.size(); from += block) {
+        ring.readingAt(reading, 0, from);
+        ring.fill();
+        const cw::StreamRing::Reader reader(ring, reading);
+        for (std::size_t f = from; f < std::min(from + block, clip->samples.size()); ++f)
+            clip->samples[f] = reader.at(0, f);
+    }
+    return clip;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +122,11 @@ int main(int argc, char** argv) {
     double totalMs = 0.0;
     for (const std::string& n : names) {
         auto start = std::chrono::steady_clock::now();
-        auto clip = bank.clip(n);
+        const auto& all = bank.clipNames();
+        const auto at = std::find(all.begin(), all.end(), n);
+        auto clip = at == all.end() ? nullptr
+                                    : streamedClip(sound::gameClips(), static_cast<int>(at - all.begin()), rate);
+        if (!clip) clip = bank.clip(n);
         double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!clip) {

@@ -2,6 +2,7 @@
 // Where the sound bank's clips come from. The engine knows no clip by itself: the game hands it a source at
 // start-up (SoundBank::setSource) that names its clips and makes their samples on request.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,24 @@ struct Samples16 {
 
 // Rounds floats to sixteen-bit steps of their own peak (the nearest step; non-finite values count as 0).
 Samples16 quantise16(const std::vector<float>& values);
+
+// A long loop made a block at a time while it plays instead of kept whole. Its samples are the clip's
+// as render16() makes them (sample i is the block's value * scale()). Used by one thread at a time.
+class ClipStream {
+public:
+    virtual ~ClipStream() = default;
+    float scale() const { return m_scale; }
+    // Frames per block (at least 1); the last block of the loop may have fewer.
+    virtual int blockFrames() const = 0;
+    // The next block's samples into `out` (room for blockFrames()), returning how many; from the loop's
+    // first frame on, and after its last block the first again.
+    virtual int next(int16_t* out) = 0;
+    // Back to the first block.
+    virtual void rewind() = 0;
+
+protected:
+    float m_scale = 0;
+};
 
 class ClipSource {
 public:
@@ -37,6 +56,13 @@ public:
     // long clip straight into its sixteen-bit samples, a piece at a time, rather than hold all its floats;
     // it must then stay within a step of quantise16(render()). The bank calls this one.
     virtual Samples16 render16(int index, int sampleRate) const { return quantise16(render(index, sampleRate)); }
+    // For a long loop the bank need not keep whole: a stream of exactly render16()'s samples, at its first
+    // block. Null (the default) for a clip to keep whole. May take as long as render16(); same threads.
+    virtual std::unique_ptr<ClipStream> stream(int index, int sampleRate) const {
+        (void)index;
+        (void)sampleRate;
+        return nullptr;
+    }
 };
 
 } // namespace cw

@@ -30,6 +30,10 @@ float softKnee(float x) {
     return x < 0.0f ? -y : y;
 }
 
+bool playable(const std::shared_ptr<const AudioClip>& clip) {
+    return clip && clip->frameCount() > 0 && clip->sampleRate > 0;
+}
+
 } // namespace
 
 Mixer::Mixer() { m_voices.reserve(kMaxVoices * 2); }
@@ -51,8 +55,16 @@ void Mixer::stopLocked(Voice& v) {
     v.target = 0.0f;
 }
 
+void Mixer::give(Voice& v, std::shared_ptr<const AudioClip> clip) {
+    if (clip && clip->stream) {
+        v.reading = clip->stream->restart();
+        v.pass = 0;
+    }
+    v.clip = std::move(clip);
+}
+
 int Mixer::play(std::shared_ptr<const AudioClip> clip, float volume, bool loop) {
-    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
+    if (!playable(clip)) return 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     return addLocked(std::move(clip), volume, loop);
 }
@@ -63,10 +75,10 @@ int Mixer::playLater(float volume, bool loop) {
 }
 
 void Mixer::supply(int id, std::shared_ptr<const AudioClip> clip) {
-    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return;
+    if (!playable(clip)) return;
     std::lock_guard<std::mutex> lock(m_mutex);
     Voice* v = find(id);
-    if (v && !v->clip && !v->stopping) v->clip = std::move(clip);
+    if (v && !v->clip && !v->stopping) give(*v, std::move(clip));
 }
 
 int Mixer::addLocked(std::shared_ptr<const AudioClip> clip, float volume, bool loop) {
@@ -91,7 +103,7 @@ int Mixer::addLocked(std::shared_ptr<const AudioClip> clip, float volume, bool l
     Voice v;
     v.id = m_nextId;
     m_nextId = m_nextId == 0x7fffffff ? 1 : m_nextId + 1;
-    v.clip = std::move(clip);
+    give(v, std::move(clip));
     v.target = sanitiseVolume(volume);
     // A loop may start on a non-zero sample, so it fades in; one-shots start from silence already and keep
     // their attack.
@@ -173,6 +185,10 @@ void Mixer::mix(float* out, int frames, int outputRate) {
             if (v.stopping) v.gain = 0.0f;
             continue;
         }
+        if (v.clip->stream) {
+            mixStream(v, out, frames, step, outputRate);
+            continue;
+        }
         const std::vector<int16_t>& s = v.clip->samples;
         const float scale = v.clip->scale;
         const std::size_t n = s.size();
@@ -197,7 +213,7 @@ void Mixer::mix(float* out, int frames, int outputRate) {
                                   [](const Voice& v) {
                                       return (v.stopping && v.gain <= 0.0f) ||
                                              (v.clip && !v.loop &&
-                                              v.position >= static_cast<double>(v.clip->samples.size()));
+                                              v.position >= static_cast<double>(v.clip->frameCount()));
                                   }),
                    m_voices.end());
 
@@ -217,6 +233,39 @@ void Mixer::mix(float* out, int frames, int outputRate) {
     }
     m_lastLeft = out[2 * frames - 2];
     m_lastRight = out[2 * frames - 1];
+}
+
+void Mixer::mixStream(Voice& v, float* out, int frames, float step, int outputRate) {
+    StreamRing& ring = *v.clip->stream;
+    const StreamRing::Reader reader(ring, v.reading);
+    if (!reader.current()) {
+        // A newer voice reads the ring: this one ends.
+        v.stopping = true;
+        v.gain = 0.0f;
+        return;
+    }
+    const float scale = v.clip->scale;
+    const std::size_t n = v.clip->frameCount();
+    const double length = static_cast<double>(n);
+    const double increment = static_cast<double>(v.clip->sampleRate) / outputRate;
+    for (int i = 0; i < frames; ++i) {
+        if (!v.loop && v.position >= length) break;
+        v.gain = approach(v.gain, v.target, step);
+        if (v.stopping && v.gain <= 0.0f) break;
+        const auto i0 = static_cast<std::size_t>(v.position);
+        const float frac = static_cast<float>(v.position - static_cast<double>(i0));
+        const float a = float(reader.at(v.pass, i0));
+        const float b = i0 + 1 < n ? float(reader.at(v.pass, i0 + 1)) : (v.loop ? float(reader.at(v.pass + 1, 0)) : 0.0f);
+        const float x = (a + (b - a) * frac) * scale * v.gain;
+        out[2 * i] += x;
+        out[2 * i + 1] += x;
+        v.position += increment;
+        if (v.loop && v.position >= length) {
+            v.position = std::fmod(v.position, length);
+            ++v.pass;
+        }
+    }
+    ring.readingAt(v.reading, v.pass, std::min(static_cast<std::size_t>(v.position), n - 1));
 }
 
 } // namespace cw

@@ -5,7 +5,11 @@
 // Threading: the audio device calls mix() on its own thread while the game thread calls everything else.
 // One std::mutex guards all state. mix() holds it for one device buffer (a few hundred microseconds at most);
 // the other calls hold it only for a lookup or an append. mix() never allocates; it may drop the last
-// reference to a clip that nobody else holds (the SoundBank keeps its clips, so normally it does not).
+// reference to a clip that nobody else holds (the SoundBank keeps its clips, also the ones it no longer
+// wants while a voice plays them, so normally it does not).
+//
+// A streamed clip (AudioClip::stream) is read from its ring, which follows the latest voice started on
+// it: an older voice of the same clip ends then. A block the ring has not made in time sounds as silence.
 #include "platform/audio/SoundBank.h"
 
 #include <memory>
@@ -65,12 +69,17 @@ private:
         float gain = 1.0f;     // current, smoothed volume
         bool loop = false;
         bool stopping = false; // fading out after stop(); freed when silent
+        uint64_t pass = 0;     // of a streamed clip: times round the loop so far
+        uint32_t reading = 0;  // of a streamed clip: its reading of the ring
     };
 
     Voice* find(int id);
     const Voice* find(int id) const;
     void stopLocked(Voice& v);
     int addLocked(std::shared_ptr<const AudioClip> clip, float volume, bool loop);
+    static void give(Voice& v, std::shared_ptr<const AudioClip> clip);
+    // Adds a streamed voice's frames to `out`.
+    static void mixStream(Voice& v, float* out, int frames, float step, int outputRate);
 
     mutable std::mutex m_mutex;
     std::vector<Voice> m_voices;

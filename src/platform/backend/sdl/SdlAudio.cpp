@@ -56,8 +56,9 @@ int SdlAudioOutput::play(const std::string& clip, float volume, bool loop) {
     update();
     if (auto made = m_bank.clipIfMade(clip)) return m_mixer.play(std::move(made), volume, loop);
     // A long clip (the music, when the device opens early) may still be on a worker: rather than freeze the
-    // game until it is done, its voice starts when it is.
-    if (m_bank.isBeingMade(clip)) {
+    // game until it is done, its voice starts when it is. So does one the scene was not to play, which a
+    // worker makes now.
+    if (m_bank.isBeingMade(clip) || m_bank.makeSoon(clip)) {
         const int voice = m_mixer.playLater(volume, loop);
         m_waiting.push_back({voice, clip});
         return voice;
