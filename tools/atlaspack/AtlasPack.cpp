@@ -192,6 +192,67 @@ void bleedTransparentColour(AtlasImage& image) {
     }
 }
 
+namespace {
+
+// Where the packer puts each sprite with pages of at most `pageW` x `pageH` (a page is cropped to what
+// it uses): per page, the indices into `sprites` with their padded boxes' top-left corners.
+struct Layout {
+    struct Spot {
+        size_t sprite;
+        int x, y;
+    };
+    std::vector<std::vector<Spot>> pages;
+    std::vector<std::array<int, 2>> sizes;
+    double area = 0;
+};
+
+Layout layOut(const std::vector<AtlasSpriteInput>& sprites, int pad, int pageW, int pageH) {
+    Layout out;
+    std::vector<size_t> remaining(sprites.size());
+    for (size_t i = 0; i < remaining.size(); ++i)
+        remaining[i] = i;
+    std::vector<stbrp_node> nodes(static_cast<size_t>(pageW));
+    while (!remaining.empty()) {
+        stbrp_context context;
+        stbrp_init_target(&context, pageW, pageH, nodes.data(), pageW);
+        std::vector<stbrp_rect> rects(remaining.size());
+        for (size_t i = 0; i < remaining.size(); ++i) {
+            const auto& img = sprites[remaining[i]].image;
+            rects[i] = stbrp_rect{};
+            rects[i].id = static_cast<int>(i);
+            rects[i].w = img.width + 2 * pad;
+            rects[i].h = img.height + 2 * pad;
+        }
+        stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size()));
+        int usedW = 0;
+        int usedH = 0;
+        std::vector<size_t> left;
+        std::vector<Layout::Spot> placed;
+        for (const auto& r : rects) {
+            if (!r.was_packed) {
+                left.push_back(remaining[static_cast<size_t>(r.id)]);
+                continue;
+            }
+            placed.push_back({remaining[static_cast<size_t>(r.id)], r.x, r.y});
+            usedW = std::max(usedW, r.x + r.w);
+            usedH = std::max(usedH, r.y + r.h);
+        }
+        if (placed.empty()) { // a sprite too large for this shape: no layout
+            out.area = -1;
+            return out;
+        }
+        std::sort(left.begin(), left.end());
+        const int w = std::min(pageW, roundUp4(usedW)), h = std::min(pageH, roundUp4(usedH));
+        out.pages.push_back(std::move(placed));
+        out.sizes.push_back({w, h});
+        out.area += double(w) * h;
+        remaining = std::move(left);
+    }
+    return out;
+}
+
+} // namespace
+
 Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& options) {
     validate(sprites, options);
 
@@ -206,46 +267,34 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
 
     const int pad = options.padding;
     const int size = options.maxSize;
+    // The square page the packer fills best is not always the one that wastes least once cropped: the
+    // pages may also be narrower or lower than the largest, in steps of a 32nd, down to the widest (or
+    // tallest) sprite. The layout with the least page area in no more pages wins; among equals the
+    // first tried (the square, then the wider).
+    int widest = 0, tallest = 0;
+    for (const auto& s : sprites) {
+        widest = std::max(widest, s.image.width + 2 * pad);
+        tallest = std::max(tallest, s.image.height + 2 * pad);
+    }
+    Layout best = layOut(sprites, pad, size, size);
+    if (best.area < 0) // cannot happen after validate()
+        throw AtlasError("the packer placed nothing on an empty page");
+    std::vector<int> across;
+    for (int a = size - std::max(4, size / 32); a > 0; a -= std::max(4, size / 32))
+        across.push_back(a);
+    across.push_back(std::min(size, roundUp4(std::max(widest, tallest))));
+    across.push_back(std::min(size, roundUp4(std::min(widest, tallest))));
+    for (int a : across)
+        for (const auto& [w, h] : {std::array<int, 2>{a, size}, std::array<int, 2>{size, a}}) {
+            if (w < widest || h < tallest) continue;
+            Layout l = layOut(sprites, pad, w, h);
+            if (l.area > 0 && l.area < best.area && l.pages.size() <= best.pages.size()) best = std::move(l);
+        }
     Atlas atlas;
-    std::vector<size_t> remaining(sprites.size());
-    for (size_t i = 0; i < remaining.size(); ++i)
-        remaining[i] = i;
-
-    std::vector<stbrp_node> nodes(static_cast<size_t>(size));
-    while (!remaining.empty()) {
-        stbrp_context context;
-        stbrp_init_target(&context, size, size, nodes.data(), size);
-        std::vector<stbrp_rect> rects(remaining.size());
-        for (size_t i = 0; i < remaining.size(); ++i) {
-            const auto& img = sprites[remaining[i]].image;
-            rects[i] = stbrp_rect{};
-            rects[i].id = static_cast<int>(i);
-            rects[i].w = img.width + 2 * pad;
-            rects[i].h = img.height + 2 * pad;
-        }
-        stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size()));
-
-        int usedW = 0;
-        int usedH = 0;
-        std::vector<size_t> left;
-        std::vector<const stbrp_rect*> placed;
-        for (const auto& r : rects) {
-            if (!r.was_packed) {
-                left.push_back(remaining[static_cast<size_t>(r.id)]);
-                continue;
-            }
-            placed.push_back(&r);
-            usedW = std::max(usedW, r.x + r.w);
-            usedH = std::max(usedH, r.y + r.h);
-        }
-        if (placed.empty()) // cannot happen after validate(); guards against an endless loop
-            throw AtlasError("the packer placed nothing on an empty page");
-        std::sort(left.begin(), left.end());
-
-        const int pageIndex = static_cast<int>(atlas.pages.size());
-        AtlasImage page(std::min(size, roundUp4(usedW)), std::min(size, roundUp4(usedH)));
-        for (const auto* r : placed) {
-            auto& s = sprites[remaining[static_cast<size_t>(r->id)]];
+    for (size_t pageIndex = 0; pageIndex < best.pages.size(); ++pageIndex) {
+        AtlasImage page(best.sizes[pageIndex][0], best.sizes[pageIndex][1]);
+        for (const Layout::Spot& r : best.pages[pageIndex]) {
+            auto& s = sprites[r.sprite];
             bool opaque = true;
             for (size_t i = 3; i < s.image.rgba.size() && opaque; i += 4) opaque = s.image.rgba[i] == 255;
             std::vector<std::array<double, 2>> hull = opaque ? std::vector<std::array<double, 2>>{}
@@ -253,12 +302,12 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
             if (hull.size() < 3 || polygonArea(hull) > kHullMaxShare * double(s.image.width) * s.image.height)
                 hull.clear();
             bleedTransparentColour(s.image);
-            blitExtruded(page, s.image, r->x + pad, r->y + pad, pad > 0);
+            blitExtruded(page, s.image, r.x + pad, r.y + pad, pad > 0);
             AtlasPlacement p;
             p.name = s.name;
-            p.page = pageIndex;
-            p.x = r->x + pad;
-            p.y = r->y + pad;
+            p.page = static_cast<int>(pageIndex);
+            p.x = r.x + pad;
+            p.y = r.y + pad;
             p.w = s.image.width;
             p.h = s.image.height;
             p.pivot = s.pivot;
@@ -271,7 +320,6 @@ Atlas packAtlas(std::vector<AtlasSpriteInput> sprites, const AtlasOptions& optio
             atlas.sprites.push_back(std::move(p));
         }
         atlas.pages.push_back(std::move(page));
-        remaining = std::move(left);
     }
     std::sort(atlas.sprites.begin(), atlas.sprites.end(),
               [](const AtlasPlacement& a, const AtlasPlacement& b) { return a.name < b.name; });

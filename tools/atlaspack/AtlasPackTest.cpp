@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace cw {
@@ -131,6 +132,35 @@ TEST(AtlasPack, SpillsOntoFurtherPagesWhenOneIsFull) {
     EXPECT_EQ(pages, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(atlasJson(atlas, "ui")["pages"],
               nlohmann::json({"ui_0.png", "ui_1.png", "ui_2.png", "ui_3.png", "ui_4.png"}));
+}
+
+TEST(AtlasPack, PagesTakeTheShapeThatLeavesLeastUnusedOnceCropped) {
+    // A car's layers, its ramp and a few small things: on the square page the small ones go beside
+    // the layers and the page ends up wide; a page as wide as the widest sprite holds them all below.
+    std::vector<AtlasSpriteInput> inputs;
+    for (int i = 0; i < 3; ++i)
+        inputs.push_back(patterned("layer" + std::to_string(i), 1260, 510, std::uint8_t(i)));
+    inputs.push_back(patterned("ramp", 1380, 300, 7));
+    inputs.push_back(patterned("base", 1440, 195, 8));
+    for (int i = 0; i < 2; ++i)
+        inputs.push_back(patterned("wheel" + std::to_string(i), 294, 294, std::uint8_t(10 + i)));
+    for (int i = 0; i < 6; ++i)
+        inputs.push_back(patterned("dot" + std::to_string(i), 96, 96, std::uint8_t(20 + i)));
+    double spriteArea = 0;
+    for (const auto& in : inputs) spriteArea += double(in.image.width) * in.image.height;
+    const Atlas atlas = packAtlas(inputs, {2048, 2});
+    double pageArea = 0;
+    for (const auto& page : atlas.pages) pageArea += double(page.width) * page.height;
+    EXPECT_LT(pageArea, 1.25 * spriteArea) << atlas.pages.size() << " pages, the first " << atlas.pages[0].width
+                                           << " x " << atlas.pages[0].height;
+    for (const auto& in : inputs) {
+        const AtlasPlacement& p = find(atlas, in.name);
+        const AtlasImage& page = atlas.pages[size_t(p.page)];
+        ASSERT_LE(p.x + p.w, page.width) << in.name;
+        ASSERT_LE(p.y + p.h, page.height) << in.name;
+        EXPECT_EQ(std::memcmp(page.pixel(p.x, p.y + p.h - 1), in.image.pixel(0, in.image.height - 1), size_t(p.w) * 4), 0)
+            << in.name;
+    }
 }
 
 TEST(AtlasPack, RejectsWhatNoPageCanHold) {
