@@ -17,8 +17,11 @@
 // tabs:     a second tab of the game waits while the first plays and then starts from the first one's
 //           saved progress; a third takes over with its button and the one it took over from stops.
 // offline:  a copy of the page served once and then no more (server stopped, browser offline): the
-//           next visit fetches nothing and plays Level 1 to its completion, with no console error and no
-//           vibrate() before a gesture; the manifest parses, its icons exist, chromium finds it
+//           first visit draws its first frame with the service worker's script held back by the server,
+//           and the worker then keeps the whole build from the same downloads (each big file sent
+//           once, the later art asked for only once the worker can keep it); the next visit fetches
+//           nothing and plays Level 1 to its completion, with no console error and no vibrate() before
+//           a gesture; the manifest parses, its icons exist, chromium finds it
 //           installable; a new build is refused while half deployed, and once whole it replaces the
 //           cached one (old cache gone) from the visit after the one that found it.
 // autoplay: ?autoplay=1 plays Level 1 to its completion panel; played as the game starts, the progress
@@ -58,11 +61,12 @@ const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", "
                 ".data": "application/octet-stream", ".webmanifest": "application/manifest+json", ".png": "image/png" };
 const gzipCache = new Map();
 let served = []; // {path, bytes} of every response body sent, by every server
+let workerHeld = null; // while set, requests for sw.js wait (their answers queued here)
 
 // A static server of `dir` on `port` (0: any free one). stop() closes it and drops its open connections,
 // so that nothing more reaches it; serving again on the same port keeps the page's origin.
 function serve(dir = webDir, port = 0) {
-    const server = http.createServer((req, res) => {
+    const server = http.createServer(function handle(req, res, released = false) {
         const url = new URL(req.url, "http://localhost");
         const rel = url.pathname === "/" ? "index.html" : decodeURIComponent(url.pathname).replace(/^\/+/, "");
         const file = path.join(dir, rel);
@@ -70,9 +74,21 @@ function serve(dir = webDir, port = 0) {
             res.writeHead(404).end();
             return;
         }
+        if (rel === "sw.js" && workerHeld && !released) {
+            workerHeld.push(() => handle(req, res, true));
+            return;
+        }
+        // Revalidated on every use, as a host serving a game that changes would have it; a copy the
+        // browser keeps is answered "not modified", with no body.
+        const stat = fs.statSync(file);
+        const etag = `"${stat.size.toString(16)}-${Math.round(stat.mtimeMs).toString(16)}"`;
+        if (req.headers["if-none-match"] === etag) {
+            res.writeHead(304, { "ETag": etag, "Cache-Control": "no-cache" }).end();
+            return;
+        }
         let body = fs.readFileSync(file);
         const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream",
-                          "Cache-Control": "no-cache" };
+                          "Cache-Control": "no-cache", "ETag": etag };
         if (/\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
             const key = `${file} ${fs.statSync(file).mtimeMs}`;
             if (!gzipCache.has(key)) gzipCache.set(key, zlib.gzipSync(body, { level: 9 }));
@@ -542,9 +558,24 @@ async function offlineScenario() {
             const context = page.context();
             const cdp = await context.newCDPSession(page);
 
-            // First visit: the worker fetches the build into its cache, and the game loads from there.
-            served = [];
+            // First visit: the game loads from the network while the worker keeps the build beside it,
+            // from the same downloads; the later art once the worker has it. The game waits for none of
+            // it: its first frame comes with the worker's script still unanswered.
+            workerHeld = [];
             await openGame(page, base, "seed=7");
+            check(await page.evaluate(() => window.carwashOffline.state) === "registering",
+                  "the first frame waited for the service worker");
+            check(!served.some((r) => r.path.startsWith("art/")), "the later art came before the service worker could keep it");
+            for (const answer of workerHeld) answer();
+            workerHeld = null;
+            check(await page.evaluate(() => window.carwashOffline.settled) === "cached",
+                  `the worker did not keep the first visit's build: ${await page.evaluate(() => window.carwashOffline.failed)}`);
+            await page.waitForFunction(async (want) => {
+                const keys = (await caches.keys()).filter((k) => k.startsWith("carwash-"));
+                if (keys.length !== 1) return false;
+                const kept = (await (await caches.open(keys[0])).keys()).map((r) => new URL(r.url).pathname.slice(1));
+                return kept.length >= want;
+            }, pageFiles(dir).length, { timeout: 60000, polling: 200 });
             const firstBytes = served.reduce((sum, r) => sum + r.bytes, 0);
             const first = await cacheState(page);
             check(first.state === "cached", `the first visit played ${first.state} (${first.failed})`);

@@ -369,7 +369,12 @@ bool startWebApp(Engine& engine, const WebOptions& options, WebHooks hooks) {
     attrs.antialias = EM_FALSE;
     attrs.premultipliedAlpha = EM_TRUE;
     attrs.preserveDrawingBuffer = EM_FALSE;
-    attrs.enableExtensionsByDefault = EM_TRUE;
+    // The renderer uses WebGL2's core alone. Turned on by default, each extension the browser offers
+    // costs a synchronous call to the GPU process: on a software rasteriser, tens of milliseconds in all
+    // before the first frame.
+    attrs.enableExtensionsByDefault = EM_FALSE;
+    // The page has made this context already (index.html, with the same attributes, while the game
+    // downloaded); asking for it again returns that one.
     app->context = emscripten_webgl_create_context(canvas, &attrs);
     if (app->context <= 0) {
         pageShowError(
@@ -422,6 +427,9 @@ bool startWebApp(Engine& engine, const WebOptions& options, WebHooks hooks) {
     }
 
     g_app = app.release(); // lives as long as the page
+    // The first frame now rather than at the next animation frame: drawn meanwhile, it is on screen at
+    // the display's next refresh.
+    frame(g_app);
     emscripten_set_main_loop_arg(frame, g_app, 0, EM_FALSE);
     return true;
 }

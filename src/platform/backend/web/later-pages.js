@@ -21,8 +21,11 @@ Module["carwashLaterPages"] = function (dir, scene) {
         asked: left.length, arrived: 0, ms: 0, times: {},
         read: function (p) { return Array.from(FS.readFile(dir + "/" + p)); },
     };
+    // On a first visit the service worker may still be installing: the art is asked for once it keeps
+    // the game (or cannot), so that it keeps this art too.
+    var settled = (window.carwashOffline && window.carwashOffline.settled) || Promise.resolve();
     var bundles = left.map(function (p) {
-        return fetch("art/" + p.replace(/\.png$/, ".json")).then(function (r) {
+        return settled.then(function () { return fetch("art/" + p.replace(/\.png$/, ".json")); }).then(function (r) {
             if (!r.ok) throw new Error("HTTP " + r.status);
             return r.json();
         });
