@@ -41,6 +41,33 @@ struct Px {
 
 std::ostream& operator<<(std::ostream& os, const Px& p) { return os << "(" << p.r << "," << p.g << "," << p.b << ")"; }
 
+// The run-time sprites of these checks.
+void addTestSprites(SpriteSheet& sheet) {
+    // A plain white square and a white disc with a hard edge (radius 30 of 64 px).
+    std::vector<uint8_t> square(16 * 16 * 4, 255);
+    sheet.addSprite("t_square", 16, 16, square.data());
+    std::vector<uint8_t> disc(64 * 64 * 4, 255);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float dx = float(x) + 0.5f - 32, dy = float(y) + 0.5f - 32;
+            disc[size_t(y * 64 + x) * 4 + 3] = dx * dx + dy * dy <= 30.0f * 30.0f ? 255 : 0;
+        }
+    sheet.addSprite("t_disc", 64, 64, disc.data());
+    // 16 x 16: a 4 px red border around a green centre, nine-sliced at 4 px; 0.05 px per canvas
+    // unit, so the border is 80 canvas units (20 screen pixels here).
+    std::vector<uint8_t> framed(16 * 16 * 4, 255);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool border = x < 4 || y < 4 || x >= 12 || y >= 12;
+            uint8_t* p = &framed[size_t(y * 16 + x) * 4];
+            p[0] = border ? 255 : 0;
+            p[1] = border ? 0 : 255;
+            p[2] = 0;
+        }
+    const float borderPx[4] = {4, 4, 4, 4};
+    sheet.addSprite("t_framed", 16, 16, framed.data(), {0.5f, 0.5f}, borderPx, 0.05f);
+}
+
 class RenderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -52,30 +79,7 @@ protected:
             s_skip = "no offscreen GL ES 3 context: " + error;
             return;
         }
-        SpriteSheet& sheet = s_target->renderer().sprites();
-        // A plain white square and a white disc with a hard edge (radius 30 of 64 px).
-        std::vector<uint8_t> square(16 * 16 * 4, 255);
-        sheet.addSprite("t_square", 16, 16, square.data());
-        std::vector<uint8_t> disc(64 * 64 * 4, 255);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const float dx = float(x) + 0.5f - 32, dy = float(y) + 0.5f - 32;
-                disc[size_t(y * 64 + x) * 4 + 3] = dx * dx + dy * dy <= 30.0f * 30.0f ? 255 : 0;
-            }
-        sheet.addSprite("t_disc", 64, 64, disc.data());
-        // 16 x 16: a 4 px red border around a green centre, nine-sliced at 4 px; 0.05 px per canvas
-        // unit, so the border is 80 canvas units (20 screen pixels here).
-        std::vector<uint8_t> framed(16 * 16 * 4, 255);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const bool border = x < 4 || y < 4 || x >= 12 || y >= 12;
-                uint8_t* p = &framed[size_t(y * 16 + x) * 4];
-                p[0] = border ? 255 : 0;
-                p[1] = border ? 0 : 255;
-                p[2] = 0;
-            }
-        const float borderPx[4] = {4, 4, 4, 4};
-        sheet.addSprite("t_framed", 16, 16, framed.data(), {0.5f, 0.5f}, borderPx, 0.05f);
+        addTestSprites(s_target->renderer().sprites());
     }
 
     void SetUp() override {
@@ -1020,6 +1024,68 @@ TEST_F(RenderTest, ABlockPageDrawsItsBlocksWhereTheGlSamplesThemAndItsRgbaWhenAs
     ::unsetenv("CW_PAGE_BLOCKS");
     EXPECT_TRUE(atWorld({-0.5f, -2.5f}).green()) << atWorld({-0.5f, -2.5f});
     EXPECT_TRUE(atWorld({0.5f, -2.5f}).green()) << atWorld({0.5f, -2.5f});
+}
+
+// --- programs ------------------------------------------------------------------------------------------
+
+// Where the GL runs program pipelines (this Mesa does) the sprite modes share one vertex stage; with
+// CW_GL_PIPELINES=0 each mode is a whole program, as on a GL without them (WebGL 2). Both draw a
+// frame of every shade mode and a mesh to the same pixels.
+TEST_F(StampCacheTest, WholeProgramsDrawEveryModeAsThePipelinesDo) {
+    // Two new targets, so that both sheets hold the same sprites at the same places.
+    std::unique_ptr<OffscreenRenderer> targets[2];
+    for (int whole = 0; whole < 2; ++whole) {
+        if (whole) ::setenv("CW_GL_PIPELINES", "0", 1);
+        std::string error;
+        targets[whole] = OffscreenRenderer::create(kW, kH, &error);
+        ::unsetenv("CW_GL_PIPELINES");
+        ASSERT_TRUE(targets[whole]) << error;
+        targets[whole]->renderer().options().clearColor = Color::black();
+        targets[whole]->renderer().options().cacheStamps = true;
+        addTestSprites(targets[whole]->renderer().sprites());
+    }
+
+    build(60); // masks (alpha test) and tinted blobs, cached after a few frames (premultiplied)
+    sprite(nullptr, "untinted", {-1.5f, 3.5f}, {1, 1}, 3, Color::white(), "t_disc");
+    if (renderer().hasAtlas()) sprite(nullptr, "opaque", {1.5f, 3.5f}, {1, 1}, 3, Color::white(), "white");
+    GameObject* ball = engine().createObject("ball");
+    ball->setPosition({0, -3, 0});
+    auto* mesh = ball->addComponent<MeshRenderer>();
+    mesh->mesh = MeshBuilder().sphere({1, 1, 1}, Color(0.5f, 0.5f, 0.5f), {}, 24, 16).build();
+    mesh->specular = 0.8f;
+    mesh->shininess = 30;
+    if (renderer().hasFont()) {
+        GameObject* o = engine().createRect("text", canvas(1));
+        o->setAnchoredPosition(Vec2{0, 700});
+        o->setSizeDelta({600, 200});
+        auto* t = o->addComponent<Text>();
+        t->text = "关卡 7";
+        t->fontSize = 120;
+        t->outline = Color(0, 0, 1, 1);
+    }
+    std::vector<uint8_t> pixels[2];
+    for (int whole = 0; whole < 2; ++whole) {
+        for (int i = 0; i < 6; ++i) targets[whole]->render(engine());
+        pixels[whole] = targets[whole]->readPixels();
+    }
+    m_pixels = pixels[1];
+    EXPECT_EQ(differing(pixels[0], 0), 0);
+
+    bool drawn[8] = {};
+    const DrawList& list = targets[0]->renderer().drawer().build(engine(), kW, kH);
+    for (const Pass& pass : list.passes)
+        for (const Batch& b : pass.batches)
+            drawn[b.state.mesh ? 7 : int(b.state.mode)] = true;
+    EXPECT_TRUE(drawn[7]) << "the mesh";
+    for (ShadeMode m : {ShadeMode::Sprite, ShadeMode::Premultiplied, ShadeMode::SdfText, ShadeMode::AlphaTest,
+                        ShadeMode::Untinted, ShadeMode::Opaque}) {
+        if ((m == ShadeMode::SdfText && !renderer().hasFont()) || (m == ShadeMode::Opaque && !renderer().hasAtlas()))
+            continue;
+        EXPECT_TRUE(drawn[int(m)]) << "mode " << int(m);
+    }
+    int lit = 0;
+    for (size_t i = 0; i < m_pixels.size(); i += 4) lit += m_pixels[i] + m_pixels[i + 1] + m_pixels[i + 2] > 72;
+    EXPECT_GT(lit, kW * kH / 10);
 }
 
 TEST(ScreenshotWriter, AFullDiskIsAFailureNotAWrittenPicture) {

@@ -4,10 +4,15 @@
 #include "platform/backend/gl/SdfFont.h"
 #include "platform/render/SpriteSheet.h"
 
+#if defined(__EMSCRIPTEN__)
 #include <GLES3/gl3.h>
+#else
+#include <GLES3/gl31.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,8 +44,8 @@ void main() {
 }
 )";
 
-// One program per shade mode (DrawList.h): a software rasteriser runs every branch of a shader for every
-// fragment, so each mode gets only its own code. MODE is defined in front of this source.
+// One fragment shader per shade mode (DrawList.h): a software rasteriser runs every branch of a shader
+// for every fragment, so each mode gets only its own code. MODE is defined in front of this source.
 const char* kFragmentShader = R"(
 precision highp float;
 uniform sampler2D u_tex;
@@ -132,14 +137,23 @@ GLuint compile(GLenum type, const char* prefix, const char* src, std::string* er
     return s;
 }
 
-// Links the two shaders into a program (the shaders are left to the caller); 0 with the log on failure.
-GLuint link(GLuint vs, GLuint fs, const char* what, std::string* error) {
+// Links the shaders (`vs` or `fs` may be 0) into a program, separable (a stage of a program pipeline)
+// when asked; the shaders are detached again and left to the caller. 0 with the log on failure.
+GLuint link(GLuint vs, GLuint fs, const char* what, std::string* error, bool separable = false) {
     GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
+#if !defined(__EMSCRIPTEN__)
+    if (separable) glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+#else
+    (void)separable;
+#endif
+    if (vs) glAttachShader(program, vs);
+    if (fs) glAttachShader(program, fs);
     glLinkProgram(program);
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    // A shader still attached lives on with the program, deleted or not.
+    if (vs) glDetachShader(program, vs);
+    if (fs) glDetachShader(program, fs);
     if (!ok) {
         char log[1024] = {};
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
@@ -148,6 +162,21 @@ GLuint link(GLuint vs, GLuint fs, const char* what, std::string* error) {
         return 0;
     }
     return program;
+}
+
+// Whether the context runs program pipelines (GL ES 3.1; not WebGL 2), unless CW_GL_PIPELINES=0 asks
+// for one whole program per mode as there.
+bool hasPipelines() {
+#if defined(__EMSCRIPTEN__)
+    return false;
+#else
+    const char* setting = std::getenv("CW_GL_PIPELINES");
+    if (setting && std::strcmp(setting, "0") == 0) return false;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (!version || std::sscanf(version, "OpenGL ES %d.%d", &major, &minor) != 2) return false;
+    return major > 3 || (major == 3 && minor >= 1);
+#endif
 }
 
 // `maxLevel` > 0: trilinear over levels 0 .. maxLevel (kPageMipLevels for atlas pages).
@@ -172,6 +201,22 @@ bool GlRenderer::linkProgram(int mode, std::string* error) {
     const std::string prefix = "#version 300 es\n#define MODE " + std::to_string(mode) + "\n";
     GLuint fs = compile(GL_FRAGMENT_SHADER, prefix.c_str(), kFragmentShader, error);
     if (!fs) return false;
+#if !defined(__EMSCRIPTEN__)
+    if (m_spriteVsProgram) {
+        // The fragment stage alone, in a pipeline with the one vertex stage.
+        GLuint program = link(0, fs, "shader", error, true);
+        glDeleteShader(fs);
+        if (!program) return false;
+        glProgramUniform1i(program, glGetUniformLocation(program, "u_tex"), 0);
+        GLuint pipeline = 0;
+        glGenProgramPipelines(1, &pipeline);
+        glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, m_spriteVsProgram);
+        glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, program);
+        m_programs[mode] = program;
+        m_pipelines[mode] = pipeline;
+        return true;
+    }
+#endif
     GLuint program = link(m_spriteVs, fs, "shader", error);
     glDeleteShader(fs);
     if (!program) return false;
@@ -192,6 +237,8 @@ void GlRenderer::linkAllPrograms() {
     glUseProgram(0);
     // Nothing is compiled after this (a program that failed is not tried again), so the compiler can
     // let go of what it keeps for the next shader: on Mesa, its library of built-in functions, 7 MB.
+    if (m_spriteVs) glDeleteShader(m_spriteVs);
+    m_spriteVs = 0;
     glReleaseShaderCompiler();
 }
 
@@ -199,8 +246,19 @@ bool GlRenderer::init(std::string* error) {
     // The programs are linked when a frame first draws with them (a software rasteriser compiles them
     // at a millisecond each, which the first frame need not wait for) or by linkAllPrograms(); the
     // first one now, so that a GL that cannot build them fails here.
+    // Where the GL runs program pipelines, the sprite modes share one vertex stage: Mesa keeps each
+    // stage of a linked program on its own (and its software rasteriser's vertex code for each), about
+    // 200 KB a program, and a pipeline changes fragment stages without the vertex stage noticing.
+    const bool pipelines = hasPipelines();
     m_spriteVs = compile(GL_VERTEX_SHADER, "#version 300 es\n", kVertexShader, error);
     if (!m_spriteVs) return false;
+    if (pipelines) {
+        m_spriteVsProgram = link(m_spriteVs, 0, "shader", error, true);
+        if (!m_spriteVsProgram) return false;
+        m_spriteProjLoc = glGetUniformLocation(m_spriteVsProgram, "u_proj");
+        glDeleteShader(m_spriteVs);
+        m_spriteVs = 0;
+    }
     if (!linkProgram(0, error)) return false;
     glUseProgram(0);
     m_program = m_programs[0];
@@ -338,6 +396,14 @@ void GlRenderer::release() {
         if (p) glDeleteProgram(p);
         p = 0;
     }
+#if !defined(__EMSCRIPTEN__)
+    for (unsigned& p : m_pipelines) {
+        if (p) glDeleteProgramPipelines(1, &p);
+        p = 0;
+    }
+#endif
+    if (m_spriteVsProgram) glDeleteProgram(m_spriteVsProgram);
+    m_spriteVsProgram = 0;
     if (m_bilinear) glDeleteSamplers(1, &m_bilinear);
     m_bilinear = 0;
     if (m_spriteVs) glDeleteShader(m_spriteVs);
@@ -889,15 +955,32 @@ void GlRenderer::apply(const BatchState& s) {
         if (!m_programs[mode]) {
             std::string error;
             if (!linkProgram(mode, &error) && !error.empty()) logError("renderer: " + error);
-            g.program = ~0u; // linking left another program bound
+            if (!m_spriteVsProgram) g.program = ~0u; // linking left another program bound
         }
-        if (g.program != m_programs[mode]) {
-            glUseProgram(m_programs[mode]);
-            g.program = m_programs[mode];
-        }
-        if (m_projPass[mode] != m_passSerial) {
-            glUniform4f(m_projLoc[mode], m_proj[0], m_proj[1], m_proj[2], m_proj[3]);
-            m_projPass[mode] = m_passSerial;
+        if (m_spriteVsProgram) {
+#if !defined(__EMSCRIPTEN__)
+            if (g.program) { // a bound program (the mesh's) hides the pipeline
+                glUseProgram(0);
+                g.program = 0;
+            }
+            if (g.pipeline != m_pipelines[mode]) {
+                glBindProgramPipeline(m_pipelines[mode]);
+                g.pipeline = m_pipelines[mode];
+            }
+            if (m_spriteProjPass != m_passSerial) {
+                glProgramUniform4f(m_spriteVsProgram, m_spriteProjLoc, m_proj[0], m_proj[1], m_proj[2], m_proj[3]);
+                m_spriteProjPass = m_passSerial;
+            }
+#endif
+        } else {
+            if (g.program != m_programs[mode]) {
+                glUseProgram(m_programs[mode]);
+                g.program = m_programs[mode];
+            }
+            if (m_projPass[mode] != m_passSerial) {
+                glUniform4f(m_projLoc[mode], m_proj[0], m_proj[1], m_proj[2], m_proj[3]);
+                m_projPass[mode] = m_passSerial;
+            }
         }
     }
     if (g.depthTest != s.mesh) {
@@ -1156,6 +1239,9 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
     // Back to GL's initial values for all we touched.
     if (clearColorSet) glClearColor(0, 0, 0, 0);
     if (m_state.program) glUseProgram(0);
+#if !defined(__EMSCRIPTEN__)
+    if (m_state.pipeline) glBindProgramPipeline(0);
+#endif
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (m_state.texture) glBindTexture(GL_TEXTURE_2D, 0);

@@ -1,7 +1,9 @@
 #pragma once
-// Replays a DrawList with OpenGL ES 3.0 (WebGL2-compatible calls only).
+// Replays a DrawList with OpenGL ES 3.0 (WebGL2-compatible calls only, but for program pipelines where the GL
+// has them: ES 3.1).
 //
-// Implements: a shader program per shade mode, one streamed vertex and index buffer per frame, the
+// Implements: a shader program per shade mode (where the GL runs program pipelines, a fragment stage per
+// mode beside one vertex stage), one streamed vertex and index buffer per frame, the
 // sprite-sheet and glyph pages as textures (uploaded when their version moves), a sampler without mip
 // levels for pages drawn near 1:1, the stamp-cache render textures, premultiplied and MAX blending
 // (none for opaque sprites), stencil and scissor per batch; mesh batches with their own
@@ -14,7 +16,7 @@
 // not in the list.
 //
 // GL state: the renderer keeps its own copy of every state it sets and only issues calls that change
-// something. At the end of draw() every state it touched is back at GL's initial value (program, vertex
+// something. At the end of draw() every state it touched is back at GL's initial value (program, pipeline, vertex
 // array, buffers, texture and sampler binding, blend, stencil, scissor, colour mask, depth test and function, pixel
 // unpack alignment), with the
 // target framebuffer bound and the viewport covering it; it expects the same on entry.
@@ -156,9 +158,15 @@ private:
     void setViewport(int w, int h);
 
     static constexpr int kModes = 6; // one program per ShadeMode
+    // With program pipelines (m_spriteVsProgram set), m_programs hold the fragment stage alone and
+    // m_pipelines put each with the one vertex stage; else each is a whole program.
     unsigned m_programs[kModes] = {};
+    unsigned m_pipelines[kModes] = {};
     bool m_programTried[kModes] = {}, m_meshTried = false; // a program that failed is not tried again
-    unsigned m_spriteVs = 0;                                  // shared by the sprite programs
+    unsigned m_spriteVs = 0;        // the vertex shader the whole programs link with, until all are linked
+    unsigned m_spriteVsProgram = 0; // the pipelines' vertex stage
+    int m_spriteProjLoc = -1;
+    uint64_t m_spriteProjPass = 0;
     int m_projLoc[kModes] = {-1, -1, -1, -1, -1, -1};
     unsigned m_bilinear = 0; // the sampler of Sampling::Bilinear (pages keep their levels for the rest)
     uint64_t m_projPass[kModes] = {};
@@ -183,7 +191,7 @@ private:
 
     // The GL state as we last set it (GL's initial values between frames).
     struct State {
-        unsigned fbo = 0, texture = 0, program = 0, sampler = 0;
+        unsigned fbo = 0, texture = 0, program = 0, pipeline = 0, sampler = 0;
         int viewportW = -1, viewportH = -1;
         bool blend = false, stencilTest = false, scissorTest = false, colorWrite = true;
         bool depthTest = false, depthFuncSet = false, meshVao = false;
