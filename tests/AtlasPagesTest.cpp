@@ -145,11 +145,12 @@ TEST_F(AtlasLoadTest, ARawPageBesideThePngIsReadAsItIsUnlessItsSizeDisagrees) {
 
 TEST_F(AtlasLoadTest, GroupsSayWhichPagesAScenePlaysFromAndWhichItsNextScenesNeed) {
     std::vector<uint8_t> px(4 * 2 * 4, 90);
-    for (const char* page : {"g_0.png", "g_1.png", "g_2.png"})
+    for (const char* page : {"g_0.png", "g_1.png", "g_2.png", "g_3.png"})
         ASSERT_TRUE(stbi_write_png((m_dir / page).string().c_str(), 4, 2, 4, px.data(), 4 * 4));
-    write("g.json", R"({"pages": ["g_0.png", "g_1.png", "g_2.png"],
+    write("g.json", R"({"pages": ["g_0.png", "g_1.png", "g_2.png", "g_3.png"],
                         "sprites": {"s": {"page": 0, "x": 0, "y": 0, "w": 4, "h": 2}},
-                        "groups": {"own": {"scenes": ["A"], "pages": [1]}, "both": {"scenes": ["B", "C"], "pages": [2]}},
+                        "groups": {"own": {"scenes": ["A"], "pages": [1]}, "both": {"scenes": ["B", "C"], "pages": [2]},
+                                   "panel": {"scenes": [], "pages": [3], "shown": true}},
                         "follows": {"A": ["B"]}})");
     SpriteSheet sheet;
     const size_t before = sheet.pages().size(); // the sheet's own run-time page
@@ -157,24 +158,27 @@ TEST_F(AtlasLoadTest, GroupsSayWhichPagesAScenePlaysFromAndWhichItsNextScenesNee
     std::string error;
     ASSERT_TRUE(loadAtlas(m_dir.string(), "g", sheet, &error, &groups)) << error;
     ASSERT_EQ(groups.firstPage, before);
-    ASSERT_EQ(groups.pageCount, 3u);
+    ASSERT_EQ(groups.pageCount, 4u);
+    // Only the page of the group shown now and then goes up when drawn; no scene wants it.
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(sheet.pages()[before + i].whenShown, i == 3) << i;
     const auto wanted = [&](const char* scene) {
         std::vector<uint8_t> w = groups.wanted(sheet.pages().size(), scene);
         w.erase(w.begin(), w.begin() + long(before)); // run-time pages are always wanted
         return w;
     };
-    // shared, "own", "both": 3 the scene's own groups, 2 shared, 1 drawn by a scene that may follow.
-    EXPECT_EQ(wanted("A"), (std::vector<uint8_t>{2, 3, 1}));
-    EXPECT_EQ(wanted("C"), (std::vector<uint8_t>{2, 0, 3}));
-    EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 0, 0}));
+    // shared, "own", "both", "panel": 3 the scene's own groups, 2 shared, 1 drawn by a scene that may follow.
+    EXPECT_EQ(wanted("A"), (std::vector<uint8_t>{2, 3, 1, 0}));
+    EXPECT_EQ(wanted("C"), (std::vector<uint8_t>{2, 0, 3, 0}));
+    EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 0, 0, 0}));
     groups.groups[1].scenes = {"*"}; // "own": drawn by every scene, on pages of its own
-    EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 3, 0}));
+    EXPECT_EQ(wanted("elsewhere"), (std::vector<uint8_t>{2, 3, 0, 0}));
     EXPECT_EQ(groups.wanted(sheet.pages().size(), "A").front(), 2);
     // A scene that cues its end wants the pages of the scenes after it only once it has.
     groups.cues = {"A"};
     groups.groups[1].scenes = {"A"};
-    EXPECT_EQ(wanted("A"), (std::vector<uint8_t>{2, 3, 0}));
-    EXPECT_EQ(groups.wanted(sheet.pages().size(), "A", true).back(), 1);
+    EXPECT_EQ(wanted("A"), (std::vector<uint8_t>{2, 3, 0, 0}));
+    EXPECT_EQ(groups.wanted(sheet.pages().size(), "A", true).at(before + 2), 1);
 
     write("bad.json", R"({"pages": ["g_0.png"], "sprites": {}, "groups": {"g": {"scenes": ["A"], "pages": [3]}}})");
     SpriteSheet other;

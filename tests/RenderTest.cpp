@@ -903,6 +903,58 @@ TEST_F(RenderTest, AGroupsPageIsReleasedWhenItsSceneGoesAndLoadedAgainWhenItCome
     groups.groups.pop_back();
 }
 
+TEST_F(RenderTest, ShownArtStaysOverAChangeOfSceneThatStillDrawsItAndGoesAtOneThatDoesNot) {
+    // A panel's page: no scene keeps it. Without upload threads the frame that first draws it puts it up.
+    SpriteSheet& sheet = renderer().sprites();
+    static int loads = 0;
+    static uint32_t page = 0;
+    if (!sheet.find("t_shown_red")) {
+        page = sheet.addPage(8, 8, {}, [](SpritePage& p) {
+            ++loads;
+            p.rgba.assign(8 * 8 * 4, 255);
+            for (size_t i = 0; i < p.rgba.size(); i += 4)
+                p.rgba[i + 1] = p.rgba[i + 2] = 0;
+        });
+        sheet.pages()[page].whenShown = true;
+        SpriteFrame f;
+        f.page = page;
+        f.u0 = f.vTop = 0;
+        f.u1 = f.vBottom = 1;
+        f.width = f.height = 8;
+        sheet.addFrame("t_shown_red", f);
+    }
+    AtlasGroups& groups = renderer().pageGroups();
+    groups.groups.push_back({"t_shown", {}, {page}, true});
+    renderer().manageResidency(true);
+    engine().scenes().registerScene("ShownA", [](Engine&) {});
+    engine().scenes().registerScene("ShownB", [](Engine&) {});
+    ASSERT_TRUE(engine().scenes().loadSceneNow("ShownA"));
+    render(); // a page left up by an earlier run of this test goes down
+    loads = 0;
+    GameObject* panel = sprite(nullptr, "panel", {0, 0}, {2, 2}, 0, Color::white(), "t_shown_red")->gameObject();
+    panel->markDontDestroyOnLoad();
+    struct Step {
+        const char* scene; // loaded before the frame, or none
+        bool shown;        // the panel is on
+        bool red;
+        int loads;
+    };
+    for (const Step& step : {Step{nullptr, true, true, 1}, Step{"ShownB", true, true, 1},
+                             Step{nullptr, false, false, 1}, Step{"ShownA", false, false, 1},
+                             Step{nullptr, true, true, 2}}) {
+        panel->setActive(step.shown);
+        if (step.scene) {
+            ASSERT_TRUE(engine().scenes().loadSceneNow(step.scene));
+        }
+        render();
+        EXPECT_EQ(atWorld({0, 0}).red(), step.red) << (step.scene ? step.scene : "-") << " " << atWorld({0, 0});
+        EXPECT_EQ(loads, step.loads) << (step.scene ? step.scene : "-");
+    }
+    engine().destroy(panel);
+    renderer().manageResidency(false);
+    groups.groups.pop_back();
+}
+
 TEST_F(RenderTest, ANextScenesPageGoesUpFromLevelOneUntilItsSceneIsOn) {
     const uint32_t page = levelsPage("t_preview_levels");
     AtlasGroups& groups = renderer().pageGroups();

@@ -428,7 +428,10 @@ nlohmann::json atlasJson(const Atlas& atlas, const std::string& name) {
     if (!atlas.groups.empty()) {
         nlohmann::json groups = nlohmann::json::object();
         for (const AtlasGroup& g : atlas.groups)
+        {
             groups[g.name] = {{"scenes", g.scenes}, {"pages", g.pages}};
+            if (g.shown) groups[g.name]["shown"] = true;
+        }
         out["groups"] = groups;
     }
     if (!atlas.follows.is_null()) out["follows"] = atlas.follows;
@@ -445,10 +448,11 @@ std::vector<AtlasGroupSpec> parseAtlasGroups(const nlohmann::json& manifest) {
         for (const auto& [name, g] : manifest.at("groups").items()) {
             AtlasGroupSpec spec;
             spec.name = name;
-            spec.scenes = g.at("scenes").get<std::vector<std::string>>();
+            spec.shown = g.value("shown", false);
+            if (g.contains("scenes")) spec.scenes = g.at("scenes").get<std::vector<std::string>>();
             spec.sprites = g.at("sprites").get<std::vector<std::string>>();
-            if (spec.scenes.empty() || spec.sprites.empty())
-                throw AtlasError("group \"" + name + "\" needs scenes and sprites");
+            if ((spec.scenes.empty() && !spec.shown) || spec.sprites.empty())
+                throw AtlasError("group \"" + name + "\" needs scenes (or to be \"shown\") and sprites");
             out.push_back(std::move(spec));
         }
     } catch (const nlohmann::json::exception& e) {
@@ -523,7 +527,7 @@ Atlas packAtlasGroups(std::vector<AtlasSpriteInput> sprites, const std::vector<A
         if (b >= 4) {
             const AtlasGroupSpec& spec = specs[b / 4 - 1];
             if (out.groups.empty() || out.groups.back().name != spec.name)
-                out.groups.push_back(AtlasGroup{spec.name, spec.scenes, {}});
+                out.groups.push_back(AtlasGroup{spec.name, spec.scenes, {}, spec.shown});
             for (size_t i = 0; i < part.pages.size(); ++i)
                 out.groups.back().pages.push_back(first + static_cast<int>(i));
         }

@@ -67,16 +67,20 @@ struct AtlasOptions {
 
 // Sprites that only some scenes draw, packed into pages of their own so that those pages need to be in
 // memory only while one of the scenes is on (or about to be).
+// A group that is "shown" belongs to no scene (its scenes may be none): its pages go up when something
+// first draws from them (a panel, an ad) and stay until the scene changes.
 struct AtlasGroupSpec {
     std::string name;
     std::vector<std::string> scenes;
     std::vector<std::string> sprites; // names; one ending in '*' stands for every sprite it starts
+    bool shown = false;
 };
 
 struct AtlasGroup {
     std::string name;
     std::vector<std::string> scenes;
     std::vector<int> pages;
+    bool shown = false;
 };
 
 struct Atlas {
@@ -136,7 +140,7 @@ constexpr double kHullMaxShare = 0.8;
 void bleedTransparentColour(AtlasImage& image);
 
 // The atlas description: {"pages":[...],"pageSizes":[[w,h],...],"sprites":{name:{page,x,y,w,h,pivot,border,
-// ppu[,anchors][,outline][,opaque][,hull]}}[,"groups":{name:{"scenes":[...],"pages":[...]}}]
+// ppu[,anchors][,outline][,opaque][,hull]}}[,"groups":{name:{"scenes":[...],"pages":[...][,"shown":true]}}]
 // [,"follows":{scene:[...]}][,"cues":[scene,...]][,"screenPages":[page,...]]}; "opaque" (true) only where every pixel of the sprite is; "hull" [[x, y], ...]
 // in page pixels from the sprite's top-left, a convex polygon holding all that the sprite shows, only where
 // it leaves out more than a fifth of the rect.

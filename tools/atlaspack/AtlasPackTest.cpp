@@ -311,7 +311,15 @@ TEST(AtlasPack, GroupsManifestMistakesAreErrors) {
         R"({"groups": {"g": {"scenes": ["A", "B"], "sprites": ["car_*"]}}, "follows": {"A": ["B"]}})"));
     ASSERT_EQ(parsed.size(), 1u);
     EXPECT_EQ(parsed[0].scenes, (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(parsed[0].shown);
     EXPECT_NO_THROW(packAtlasGroups(inputs, parsed, {64, 2}));
+    // A group shown now and then needs no scenes, and says so in the description.
+    const auto shown = parseAtlasGroups(nlohmann::json::parse(R"({"groups": {"ads": {"shown": true, "sprites": ["car_b"]}}})"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].shown);
+    EXPECT_TRUE(shown[0].scenes.empty());
+    EXPECT_EQ(atlasJson(packAtlasGroups(inputs, shown, {64, 2}), "art").at("groups"),
+              nlohmann::json::parse(R"({"ads": {"scenes": [], "pages": [1], "shown": true}})"));
 }
 
 // A disc of radius 20 at the centre of a w x h image (48 x 40: touching its top and bottom).

@@ -73,6 +73,9 @@ struct SpritePage {
     // may come next draws from, until that scene is on (GlRenderer::previewPages). Frames keep their
     // texture coordinates.
     int firstLevel = 0;
+    // A page of art shown now and then (panels, ads: AtlasGroups::Group::shown): with upload threads,
+    // a frame that draws from it before it is up asks for it and leaves out what it would draw from it.
+    bool whenShown = false;
 };
 
 // The mip level below `src` (w x h straight RGBA8): floor(w / 2) x floor(h / 2), at least 1 x 1, each

@@ -358,6 +358,7 @@ bool parseAtlasJson(const std::string& text, std::vector<std::string>& pages,
                 AtlasGroups::Group group;
                 group.name = name;
                 group.scenes = g.at("scenes").get<std::vector<std::string>>();
+                group.shown = g.value("shown", false);
                 for (const auto& p : g.at("pages")) {
                     const int page = p.get<int>();
                     if (page < 0 || size_t(page) >= pages.size()) {
@@ -542,6 +543,9 @@ bool loadAtlas(const std::string& dir, const std::string& name, SpriteSheet& she
         }
         sheet.addFrame(r.name, f);
     }
+    for (const AtlasGroups::Group& g : parsed.groups)
+        for (uint32_t p : g.pages)
+            if (g.shown) sheet.pages()[pageIndex[p]].whenShown = true;
     if (groups) {
         for (AtlasGroups::Group& g : parsed.groups)
             for (uint32_t& p : g.pages)

@@ -43,6 +43,10 @@ struct AtlasGroups {
         std::string name;
         std::vector<std::string> scenes;
         std::vector<uint32_t> pages; // sheet page indices
+        // No scene keeps its pages: they go up when first drawn from, on the upload threads (what
+        // draws from them shows once they are up), and go at the next change of scene that nothing
+        // still draws them through ("shown": panels, ads).
+        bool shown = false;
     };
     std::vector<Group> groups;
     std::map<std::string, std::vector<std::string>, std::less<>> follows; // scene -> the scenes that may come next

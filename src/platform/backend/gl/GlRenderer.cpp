@@ -681,13 +681,28 @@ void GlRenderer::requestPages(SpriteSheet& sheet, const std::vector<uint8_t>& wa
     m_jobWork.notify_all();
 }
 
+bool GlRenderer::askForShown(const SpritePage& p, size_t i) {
+    std::lock_guard<std::mutex> lock(m_jobsMutex);
+    if (m_stopStreams || m_streamFailed || m_streamers.empty()) return false; // the frame puts it up itself
+    for (const StreamJob& j : m_jobs)
+        if (j.page == i && !j.cancelled) return true;
+    StreamJob job = StreamJob::of(p, i, 3);
+    job.refresh = true; // frames neither take nor wait for it: they draw without it until it is done
+    m_jobs.push_back(std::move(job));
+    m_jobWork.notify_all();
+    logInfo("renderer: atlas page " + std::to_string(i) + " goes up for what is shown");
+    return true;
+}
+
 void GlRenderer::releasePages(SpriteSheet& sheet, const std::vector<uint8_t>& keep) {
     std::vector<SpritePage>& pages = sheet.pages();
     size_t freed = 0;
     {
         std::lock_guard<std::mutex> lock(m_jobsMutex);
         for (auto it = m_jobs.begin(); it != m_jobs.end();) {
-            const bool kept = it->page < keep.size() && keep[it->page];
+            const bool kept = (it->page < keep.size() && keep[it->page]) ||
+                          (it->page < pages.size() && pages[it->page].whenShown && it->page < m_pageUsed.size() &&
+                           m_pageUsed[it->page]);
             if (kept || it->cancelled) {
                 ++it;
             } else if (it->state == StreamJob::State::Uploading) {
@@ -700,7 +715,9 @@ void GlRenderer::releasePages(SpriteSheet& sheet, const std::vector<uint8_t>& ke
         }
     }
     for (size_t i = 0; i < pages.size() && i < m_pages.size(); ++i) {
-        if ((i < keep.size() && keep[i]) || !streamable(pages[i]) || !m_pages[i].texture) continue;
+        // Art shown now and then stays while the last frame drew it (a panel over the change of scene).
+        const bool showing = pages[i].whenShown && i < m_pageUsed.size() && m_pageUsed[i];
+        if ((i < keep.size() && keep[i]) || showing || !streamable(pages[i]) || !m_pages[i].texture) continue;
         glDeleteTextures(1, &m_pages[i].texture);
         m_pages[i] = PageTex{};
         ++freed;
@@ -866,10 +883,16 @@ void GlRenderer::uploadPages(const DrawList& list, SpriteSheet& sheet, const Sdf
             if (b.state.texture.kind == TextureKind::Page && b.state.texture.index < pages.size())
                 m_pageUsed[b.state.texture.index] = 1;
     if (!m_jobs.empty()) adoptStreamed(sheet, false);
+    m_pageHeld.assign(pages.size(), 0);
     for (size_t i = 0; i < pages.size(); ++i) {
         SpritePage& p = pages[i];
         PageTex& t = m_pages[i];
         if (t.version == p.version || !m_pageUsed[i]) continue;
+        // Art shown now and then goes up on an upload thread; until it is, this frame leaves it out.
+        if (p.whenShown && streamable(p) && !t.texture && askForShown(p, i)) {
+            m_pageHeld[i] = 1;
+            continue;
+        }
         // With upload threads at work, an atlas page drawn before anyone asked for it is a miss of the
         // art's grouping: it still draws, at the cost of this frame.
         if (streaming() && streamable(p))
@@ -1209,6 +1232,9 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
         for (size_t k = 0; k < pass.batches.size(); ++k) {
             const Batch& b = pass.batches[k];
             if (!b.indexCount) continue;
+            if (b.state.texture.kind == TextureKind::Page && b.state.texture.index < m_pageHeld.size() &&
+                m_pageHeld[b.state.texture.index])
+                continue; // its page is on its way up
             if (split) {
                 if (!m_runAfter[k]) {
                     bindFramebuffer(framebuffer);

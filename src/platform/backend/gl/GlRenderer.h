@@ -181,6 +181,9 @@ private:
     std::vector<PageTex> m_pages, m_glyphPages;
     std::unordered_map<uint32_t, Cache> m_caches;
     std::vector<uint8_t> m_pageUsed;
+    std::vector<uint8_t> m_pageHeld; // per page: drawn this frame but still on its way up (whenShown)
+    // Queues a whenShown page for the upload threads; false when there are none to take it.
+    bool askForShown(const SpritePage& p, size_t page);
 
     // Meshes.
     unsigned m_meshProgram = 0, m_meshVao = 0, m_meshVbo = 0, m_meshIbo = 0;
