@@ -335,8 +335,10 @@ bool renderScreenshot(Engine& engine, int width, int height, float atSeconds, co
 
 // --- 3. the window ---------------------------------------------------------------------------------
 
-// Two threads: a game's longest clip can take one about as long as all its others take the other.
-constexpr int kSoundThreads = 2;
+// One thread: a second one's clip in the making (its tracks of floats) would add a megabyte to the
+// start's peak. The others wait behind the music's setup (it streams, but its rounding needs the loop
+// made once whole), and Level 1's clips are still all made before it first plays one.
+constexpr int kSoundThreads = 1;
 
 PreparedWindow::~PreparedWindow() {
     if (context) {
