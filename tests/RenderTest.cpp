@@ -857,6 +857,56 @@ TEST_F(RenderTest, ProgramsDrawTheSameAfterTheShaderCompilerIsReleased) {
     EXPECT_TRUE(before == m_pixels);
 }
 
+// Text's program and the mesh program are not linked with the others once the first frame is shown:
+// the first frame that draws text or a mesh after that links them (the compiler let go again), and it
+// draws them as a renderer that had them from the start, with program pipelines or without.
+TEST_F(RenderTest, TextAndMeshesFirstDrawnAfterTheCompilerIsReleasedDrawAsFromTheStart) {
+    for (const char* pipelines : {"1", "0"}) {
+        SCOPED_TRACE(std::string("CW_GL_PIPELINES=") + pipelines);
+        SetUp(); // a new scene
+        std::unique_ptr<OffscreenRenderer> targets[2]; // [1] is shown its first frame before they come
+        ::setenv("CW_GL_PIPELINES", pipelines, 1);
+        for (auto& t : targets) {
+            std::string error;
+            t = OffscreenRenderer::create(kW, kH, &error);
+            ASSERT_TRUE(t) << error;
+            t->renderer().options().clearColor = Color::black();
+            addTestSprites(t->renderer().sprites());
+        }
+        ::unsetenv("CW_GL_PIPELINES");
+        sprite(nullptr, "square", {0, 3}, {1, 1}, 0, Color(0, 1, 0, 1));
+        targets[1]->render(engine());
+        targets[1]->renderer().firstFrameShown();
+
+        GameObject* ball = engine().createObject("ball");
+        ball->setPosition({0, -2, 0});
+        ball->addComponent<MeshRenderer>()->mesh = MeshBuilder().sphere({1, 1, 1}, Color(0.8f, 0.6f, 0.4f), {}, 24, 16).build();
+        if (renderer().hasFont()) {
+            GameObject* o = engine().createRect("text", canvas());
+            o->setAnchoredPosition(Vec2{0, 0});
+            o->setSizeDelta({600, 200});
+            auto* t = o->addComponent<Text>();
+            t->text = "7";
+            t->fontSize = 120;
+        }
+        std::vector<uint8_t> fromStart;
+        for (auto& t : targets) {
+            t->render(engine());
+            fromStart.swap(m_pixels);
+            m_pixels = t->readPixels();
+        }
+        EXPECT_EQ(differing(fromStart, 0), 0);
+        EXPECT_FALSE(atWorld({0, -2}).dark()) << "the mesh: " << atWorld({0, -2});
+        EXPECT_TRUE(atWorld({0, 3}).green());
+        if (renderer().hasFont()) {
+            int ink = 0;
+            for (float y = -100; y < 100; y += 4)
+                for (float x = -300; x < 300; x += 4) ink += !atCanvas({x, y}).dark();
+            EXPECT_GT(ink, 20) << "the text";
+        }
+    }
+}
+
 // The screenshot writer once reported success on a full disk: stb's file writer ignores short writes.
 // --- art residency ----------------------------------------------------------------------------------
 

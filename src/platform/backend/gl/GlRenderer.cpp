@@ -199,6 +199,7 @@ bool GlRenderer::linkProgram(int mode, std::string* error) {
     if (m_programTried[mode]) return false;
     m_programTried[mode] = true;
     const std::string prefix = "#version 300 es\n#define MODE " + std::to_string(mode) + "\n";
+    if (m_compilerReleased) m_linkedLate = true;
     GLuint fs = compile(GL_FRAGMENT_SHADER, prefix.c_str(), kFragmentShader, error);
     if (!fs) return false;
 #if !defined(__EMSCRIPTEN__)
@@ -217,7 +218,8 @@ bool GlRenderer::linkProgram(int mode, std::string* error) {
         return true;
     }
 #endif
-    GLuint program = link(m_spriteVs, fs, "shader", error);
+    if (!m_spriteVs) m_spriteVs = compile(GL_VERTEX_SHADER, "#version 300 es\n", kVertexShader, error);
+    GLuint program = m_spriteVs ? link(m_spriteVs, fs, "shader", error) : 0;
     glDeleteShader(fs);
     if (!program) return false;
     m_programs[mode] = program;
@@ -229,17 +231,24 @@ bool GlRenderer::linkProgram(int mode, std::string* error) {
 
 void GlRenderer::linkAllPrograms() {
     if (!m_program) return;
+    // Text's program and the mesh program, which few scenes draw, wait for a frame that draws with
+    // them: Mesa keeps about 1 MB for each linked program.
     std::string error;
     for (int mode = 0; mode < kModes; ++mode)
-        if (!linkProgram(mode, &error) && !error.empty()) logError("renderer: " + error);
-    error.clear();
-    if (!linkMeshProgram(&error) && !error.empty()) logError("renderer: " + error);
+        if (mode != int(ShadeMode::SdfText) && !linkProgram(mode, &error) && !error.empty())
+            logError("renderer: " + error);
     glUseProgram(0);
-    // Nothing is compiled after this (a program that failed is not tried again), so the compiler can
-    // let go of what it keeps for the next shader: on Mesa, its library of built-in functions, 7 MB.
+    releaseCompiler();
+    m_compilerReleased = true;
+}
+
+void GlRenderer::releaseCompiler() {
+    // The compiler can let go of what it keeps for the next shader: on Mesa, its library of built-in
+    // functions, 7 MB (a later shader builds it again, about 15 ms on the software rasteriser).
     if (m_spriteVs) glDeleteShader(m_spriteVs);
     m_spriteVs = 0;
     glReleaseShaderCompiler();
+    m_linkedLate = false;
 }
 
 bool GlRenderer::init(std::string* error) {
@@ -307,6 +316,7 @@ bool GlRenderer::linkMeshProgram(std::string* error) {
     if (m_meshProgram) return true;
     if (m_meshTried) return false;
     m_meshTried = true;
+    if (m_compilerReleased) m_linkedLate = true;
     GLuint vs = compile(GL_VERTEX_SHADER, "#version 300 es\n", kMeshVertexShader, error);
     if (!vs) return false;
     GLuint fs = compile(GL_FRAGMENT_SHADER, "#version 300 es\n", kMeshFragmentShader, error);
@@ -411,6 +421,7 @@ void GlRenderer::release() {
     for (bool& t : m_programTried)
         t = false;
     m_meshTried = false;
+    m_compilerReleased = m_linkedLate = false;
     if (m_meshProgram) glDeleteProgram(m_meshProgram);
     glDeleteBuffers(1, &m_meshVbo);
     glDeleteBuffers(1, &m_meshIbo);
@@ -1261,6 +1272,9 @@ void GlRenderer::draw(const DrawList& list, SpriteSheet& sheet, const SdfFont* f
             drawBatch(list, b, split && m_state.fbo == colorOnlyFramebuffer);
         }
     }
+
+    // A program this frame was the first to draw with came after the compiler was let go.
+    if (m_linkedLate) releaseCompiler();
 
     // Back to GL's initial values for all we touched.
     if (clearColorSet) glClearColor(0, 0, 0, 0);

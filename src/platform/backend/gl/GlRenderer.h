@@ -46,8 +46,10 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     bool init(std::string* error);
-    // Links every program no frame has drawn with yet (they are otherwise linked when first needed),
-    // then releases the shader compiler; leaves no program bound.
+    // Links the sprite programs no frame has drawn with yet (they are otherwise linked when first
+    // needed), then releases the shader compiler; leaves no program bound. Text's program and the mesh
+    // program (few scenes draw them) are left to the first frame that draws with them, which releases
+    // the compiler again.
     void linkAllPrograms();
     // Draws the list; the screen pass goes to `framebuffer` (0: the window's). `colorOnlyFramebuffer`,
     // when not 0, has the same colour buffer and no depth or stencil: on the software rasteriser the
@@ -152,6 +154,7 @@ private:
     void apply(const BatchState& s);
     bool linkProgram(int mode, std::string* error);
     bool linkMeshProgram(std::string* error);
+    void releaseCompiler();
     void initMeshBuffers();
     void useMeshProgram(const BatchState& s, const MeshLight& light);
     void bindFramebuffer(unsigned fbo);
@@ -163,7 +166,8 @@ private:
     unsigned m_programs[kModes] = {};
     unsigned m_pipelines[kModes] = {};
     bool m_programTried[kModes] = {}, m_meshTried = false; // a program that failed is not tried again
-    unsigned m_spriteVs = 0;        // the vertex shader the whole programs link with, until all are linked
+    bool m_compilerReleased = false, m_linkedLate = false;   // linkAllPrograms() ran; a link came after it
+    unsigned m_spriteVs = 0;        // the vertex shader the whole programs link with, until the compiler goes
     unsigned m_spriteVsProgram = 0; // the pipelines' vertex stage
     int m_spriteProjLoc = -1;
     uint64_t m_spriteProjPass = 0;

@@ -33,7 +33,8 @@ public:
               std::vector<GlRenderer::UploadContext> uploads = {});
     // Once the first frame is on screen: the upload threads go on to the pages other than the first
     // scene's own (the rest of what it may draw, then what the scenes after it draw), the shader
-    // programs that frame did not draw with are linked and the shader compiler is released.
+    // programs that frame did not draw with are linked (but text's and the meshes', left to the first
+    // frame that draws them) and the shader compiler is released.
     void firstFrameShown();
     // More upload threads after init() (one per context), when it was given some.
     void addUploadContexts(std::vector<GlRenderer::UploadContext> uploads) {
