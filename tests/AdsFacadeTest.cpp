@@ -2,10 +2,12 @@
 // rewarded round trip (paid only when watched to the end), the canvas's ad breaks by scheme and master
 // switch, the reward dispatch over its table of keys, and SDK callbacks reaching the game only on the
 // main thread.
+#include "ads/AdPackageServices.h"
 #include "ads/AdsConfig.h"
 #include "ads/AdsManager.h"
 #include "platform/SceneManager.h"
 #include "platform/backend/headless/Harness.h"
+#include "platform/ui/Ui.h"
 #include "scenes/MainMenu.h"
 #include "shell/SavedState.h"
 #include "shell/dontDestroyCanvas.h"
@@ -66,6 +68,35 @@ TEST_F(AdsFacade, StartUpPushesTheFirstInterstitialAndReportsConsent) {
     start();
     EXPECT_GT(ads->interstitialTimer(), h->engine().time().time);
     EXPECT_FALSE(ads->ReadyForNextInterstitial());
+}
+
+// A first run with no answer given in advance asks the player, in words, and keeps the answer.
+TEST_F(AdsFacade, ConsentDialogAsksInWordsAndKeepsTheAnswer) {
+    AdsConfig::current().consent.clear();
+    h->engine().prefs().deleteKey("UMP_initializeAds");
+    AdsRemoteSettings s;
+    s.AdsOff = 1;
+    AdsManager::setRemoteSettings(s);
+    ads = h->engine().createObject("AdsManager")->addComponent<AdsManager>();
+    h->step();
+    ads->Initialize_AdNetworks();
+    ASSERT_TRUE(h->runUntil([&] { return h->engine().findObject("consentDialog") != nullptr; }, 30));
+    GameObject* dialog = h->engine().findObject("consentDialog");
+    std::vector<Text*> words;
+    dialog->getComponentsInChildren(words);
+    std::string said;
+    for (const Text* t : words)
+        said += t->text + "\n";
+    EXPECT_NE(said.find("Personalised ads?"), std::string::npos) << said;
+
+    GameObject* no = h->engine().findObject("consentNo");
+    ASSERT_NE(no, nullptr);
+    no->getComponent<Button>()->click();
+    h->step(3);
+    EXPECT_EQ(h->engine().findObject("consentDialog"), nullptr);
+    EXPECT_FALSE(ConsentController::isPersonalized);
+    EXPECT_EQ(h->engine().prefs().getInt("UMP_isPersonalized", 1), 0);
+    EXPECT_EQ(h->engine().prefs().getInt("UMP_initializeAds", 0), 1);
 }
 
 TEST_F(AdsFacade, FixedSchemeShowsEveryTimeTimerSchemeWaitsForTheDelay) {

@@ -34,6 +34,19 @@ Image* imageIn(Engine& e, GameObject* parent, const char* name, const char* spri
     img->sprite = sprite;
     return img;
 }
+
+Text* dialogText(Engine& e, GameObject* parent, const char* name, const char* text, Vec2 pos, Vec2 size,
+                 float fontSize, bool bold, Color color) {
+    GameObject* go = e.createRect(name, parent);
+    go->setAnchoredPosition(pos);
+    go->setSizeDelta(size);
+    auto* t = go->addComponent<Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->bold = bold;
+    t->color = color;
+    return t;
+}
 } // namespace
 
 bool internetAvailable() {
@@ -103,7 +116,8 @@ void ConsentController::store() {
     prefs.setInt(kInitializeAdsKey, 1);
 }
 
-// The dialog: a card with the privacy icon, a green tick (personalised ads) and a grey cross (not).
+// The dialog: a card with the privacy icon, the question in words, a green tick (personalised ads) and
+// a red cross (not).
 void ConsentController::showDialog() {
     Engine& e = Engine::current();
     GameObject* root = overlayCanvas(e, "consentDialog", 60);
@@ -114,7 +128,11 @@ void ConsentController::showDialog() {
     card->type = ImageType::Sliced;
     card->gameObject()->setLocalScale(0.6f);
     tween::scale(card->gameObject(), 1, 0.35f).ease(Ease::OutBack).unscaled();
-    imageIn(e, card->gameObject(), "privacy", "btn_privacy", {0, 200}, {220, 220})->raycastTarget = false;
+    imageIn(e, card->gameObject(), "privacy", "btn_privacy", {0, 230}, {200, 200})->raycastTarget = false;
+    dialogText(e, card->gameObject(), "title", "Personalised ads?", {0, 60}, {780, 80}, 56, true,
+               Color::rgb(0x12344d));
+    dialogText(e, card->gameObject(), "question", "Ads keep the game free.\nMay they be picked for you?", {0, -60},
+               {780, 120}, 38, false, Color::rgb(0x3d5b73));
     Image* yes = imageIn(e, card->gameObject(), "consentYes", "btn_yes", {170, -230}, {260, 140});
     Image* no = imageIn(e, card->gameObject(), "consentNo", "btn_no", {-170, -230}, {260, 140});
     auto* yesBtn = yes->gameObject()->addComponent<Button>();
