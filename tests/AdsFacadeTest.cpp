@@ -81,6 +81,7 @@ TEST_F(AdsFacade, ConsentDialogAsksInWordsAndKeepsTheAnswer) {
     h->step();
     ads->Initialize_AdNetworks();
     ASSERT_TRUE(h->runUntil([&] { return h->engine().findObject("consentDialog") != nullptr; }, 30));
+    ASSERT_TRUE(h->runUntil([&] { return h->engine().findObject("words") != nullptr; }, 2)); // after the pop
     GameObject* dialog = h->engine().findObject("consentDialog");
     std::vector<Text*> words;
     dialog->getComponentsInChildren(words);

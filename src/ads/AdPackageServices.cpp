@@ -127,12 +127,25 @@ void ConsentController::showDialog() {
     Image* card = imageIn(e, root, "card", "ui_panel", {0, 0}, {860, 900});
     card->type = ImageType::Sliced;
     card->gameObject()->setLocalScale(0.6f);
-    tween::scale(card->gameObject(), 1, 0.35f).ease(Ease::OutBack).unscaled();
     imageIn(e, card->gameObject(), "privacy", "btn_privacy", {0, 230}, {200, 200})->raycastTarget = false;
-    dialogText(e, card->gameObject(), "title", "Personalised ads?", {0, 60}, {780, 80}, 56, true,
-               Color::rgb(0x12344d));
-    dialogText(e, card->gameObject(), "question", "Ads keep the game free.\nMay they be picked for you?", {0, -60},
-               {780, 120}, 38, false, Color::rgb(0x3d5b73));
+    // The words fade in once the card has popped: on a first run the dialog comes up with the splash's
+    // first frame, which then need not wait for the text's shader and glyphs.
+    GameObject* words = e.createRect("words", card->gameObject());
+    words->stretchToParent();
+    Text* title = dialogText(e, words, "title", "Personalised ads?", {0, 60}, {780, 80}, 56, true,
+                             Color::rgb(0x12344d));
+    Text* question = dialogText(e, words, "question", "Ads keep the game free.\nMay they be picked for you?",
+                                {0, -60}, {780, 120}, 38, false, Color::rgb(0x3d5b73));
+    words->setActive(false);
+    Ref<GameObject> wordsRef(words);
+    tween::scale(card->gameObject(), 1, 0.35f).ease(Ease::OutBack).unscaled().onComplete([wordsRef, title, question] {
+        if (!wordsRef) return;
+        wordsRef->setActive(true);
+        for (Text* t : {title, question}) {
+            t->color.a = 0;
+            tween::fade(t, 1, 0.2f).unscaled();
+        }
+    });
     Image* yes = imageIn(e, card->gameObject(), "consentYes", "btn_yes", {170, -230}, {260, 140});
     Image* no = imageIn(e, card->gameObject(), "consentNo", "btn_no", {-170, -230}, {260, 140});
     auto* yesBtn = yes->gameObject()->addComponent<Button>();
