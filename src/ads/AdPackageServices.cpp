@@ -138,14 +138,17 @@ void ConsentController::showDialog() {
                                 {0, -60}, {780, 120}, 38, false, Color::rgb(0x3d5b73));
     words->setActive(false);
     Ref<GameObject> wordsRef(words);
-    tween::scale(card->gameObject(), 1, 0.35f).ease(Ease::OutBack).unscaled().onComplete([wordsRef, title, question] {
-        if (!wordsRef) return;
-        wordsRef->setActive(true);
-        for (Text* t : {title, question}) {
-            t->color.a = 0;
-            tween::fade(t, 1, 0.2f).unscaled();
-        }
-    });
+    tween::scale(card->gameObject(), 1, 0.35f)
+        .ease(Ease::OutBack)
+        .unscaled()
+        .onComplete([wordsRef, title, question] {
+            if (!wordsRef) return;
+            wordsRef->setActive(true);
+            for (Text* t : {title, question}) {
+                t->color.a = 0;
+                tween::fade(t, 1, 0.2f).unscaled();
+            }
+        });
     Image* yes = imageIn(e, card->gameObject(), "consentYes", "btn_yes", {170, -230}, {260, 140});
     Image* no = imageIn(e, card->gameObject(), "consentNo", "btn_no", {-170, -230}, {260, 140});
     auto* yesBtn = yes->gameObject()->addComponent<Button>();
