@@ -907,7 +907,6 @@ TEST_F(RenderTest, TextAndMeshesFirstDrawnAfterTheCompilerIsReleasedDrawAsFromTh
     }
 }
 
-// The screenshot writer once reported success on a full disk: stb's file writer ignores short writes.
 // --- art residency ----------------------------------------------------------------------------------
 
 TEST_F(RenderTest, AGroupsPageIsReleasedWhenItsSceneGoesAndLoadedAgainWhenItComesBack) {
@@ -1190,6 +1189,7 @@ TEST_F(StampCacheTest, WholeProgramsDrawEveryModeAsThePipelinesDo) {
     EXPECT_GT(lit, kW * kH / 10);
 }
 
+// The screenshot writer once reported success on a full disk: its file writes went unchecked.
 TEST(ScreenshotWriter, AFullDiskIsAFailureNotAWrittenPicture) {
     const std::vector<uint8_t> rgba(size_t(8) * 8 * 4, 200);
     std::string error;

@@ -190,24 +190,7 @@ void Mixer::mix(float* out, int frames, int outputRate) {
             continue;
         }
         const std::vector<int16_t>& s = v.clip->samples;
-        const float scale = v.clip->scale;
-        const std::size_t n = s.size();
-        const double length = static_cast<double>(n);
-        const double increment = static_cast<double>(v.clip->sampleRate) / outputRate;
-        for (int i = 0; i < frames; ++i) {
-            if (!v.loop && v.position >= length) break;
-            v.gain = approach(v.gain, v.target, step);
-            if (v.stopping && v.gain <= 0.0f) break;
-            const auto i0 = static_cast<std::size_t>(v.position);
-            const float frac = static_cast<float>(v.position - static_cast<double>(i0));
-            const float a = float(s[i0]);
-            const float b = i0 + 1 < n ? float(s[i0 + 1]) : (v.loop ? float(s[0]) : 0.0f);
-            const float x = (a + (b - a) * frac) * scale * v.gain;
-            out[2 * i] += x;
-            out[2 * i + 1] += x;
-            v.position += increment;
-            if (v.loop && v.position >= length) v.position = std::fmod(v.position, length);
-        }
+        mixFrames(v, out, frames, step, outputRate, [&s](uint64_t, std::size_t i) { return s[i]; });
     }
     m_voices.erase(std::remove_if(m_voices.begin(), m_voices.end(),
                                   [](const Voice& v) {
@@ -235,15 +218,8 @@ void Mixer::mix(float* out, int frames, int outputRate) {
     m_lastRight = out[2 * frames - 1];
 }
 
-void Mixer::mixStream(Voice& v, float* out, int frames, float step, int outputRate) {
-    StreamRing& ring = *v.clip->stream;
-    const StreamRing::Reader reader(ring, v.reading);
-    if (!reader.current()) {
-        // A newer voice reads the ring: this one ends.
-        v.stopping = true;
-        v.gain = 0.0f;
-        return;
-    }
+template <class SampleAt>
+void Mixer::mixFrames(Voice& v, float* out, int frames, float step, int outputRate, const SampleAt& at) {
     const float scale = v.clip->scale;
     const std::size_t n = v.clip->frameCount();
     const double length = static_cast<double>(n);
@@ -254,8 +230,8 @@ void Mixer::mixStream(Voice& v, float* out, int frames, float step, int outputRa
         if (v.stopping && v.gain <= 0.0f) break;
         const auto i0 = static_cast<std::size_t>(v.position);
         const float frac = static_cast<float>(v.position - static_cast<double>(i0));
-        const float a = float(reader.at(v.pass, i0));
-        const float b = i0 + 1 < n ? float(reader.at(v.pass, i0 + 1)) : (v.loop ? float(reader.at(v.pass + 1, 0)) : 0.0f);
+        const float a = float(at(v.pass, i0));
+        const float b = i0 + 1 < n ? float(at(v.pass, i0 + 1)) : (v.loop ? float(at(v.pass + 1, 0)) : 0.0f);
         const float x = (a + (b - a) * frac) * scale * v.gain;
         out[2 * i] += x;
         out[2 * i + 1] += x;
@@ -265,6 +241,20 @@ void Mixer::mixStream(Voice& v, float* out, int frames, float step, int outputRa
             ++v.pass;
         }
     }
+}
+
+void Mixer::mixStream(Voice& v, float* out, int frames, float step, int outputRate) {
+    StreamRing& ring = *v.clip->stream;
+    const StreamRing::Reader reader(ring, v.reading);
+    if (!reader.current()) {
+        // A newer voice reads the ring: this one ends.
+        v.stopping = true;
+        v.gain = 0.0f;
+        return;
+    }
+    mixFrames(v, out, frames, step, outputRate,
+              [&reader](uint64_t pass, std::size_t i) { return reader.at(pass, i); });
+    const std::size_t n = v.clip->frameCount();
     ring.readingAt(v.reading, v.pass, std::min(static_cast<std::size_t>(v.position), n - 1));
 }
 

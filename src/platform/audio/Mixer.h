@@ -69,7 +69,7 @@ private:
         float gain = 1.0f;     // current, smoothed volume
         bool loop = false;
         bool stopping = false; // fading out after stop(); freed when silent
-        uint64_t pass = 0;     // of a streamed clip: times round the loop so far
+        uint64_t pass = 0;     // times round the loop so far (a streamed clip reads its ring by it)
         uint32_t reading = 0;  // of a streamed clip: its reading of the ring
     };
 
@@ -78,6 +78,9 @@ private:
     void stopLocked(Voice& v);
     int addLocked(std::shared_ptr<const AudioClip> clip, float volume, bool loop);
     static void give(Voice& v, std::shared_ptr<const AudioClip> clip);
+    // Adds a voice's frames to `out`, resampled from `at(pass, frame)`: its samples round the loop.
+    template <class SampleAt>
+    static void mixFrames(Voice& v, float* out, int frames, float step, int outputRate, const SampleAt& at);
     // Adds a streamed voice's frames to `out`.
     static void mixStream(Voice& v, float* out, int frames, float step, int outputRate);
 
